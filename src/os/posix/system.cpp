@@ -1,0 +1,83 @@
+// Processes, waits and files on the Linux host.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "os/os.h"
+#include "util/text.h"
+
+namespace os {
+
+std::wstring TempPath() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return FromLatin1(path);
+}
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+void TimedWait(unsigned milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+bool StartProgram(const std::wstring& file, const std::wstring& parameters,
+                  const std::wstring& folder) {
+  // The installer tool is a Windows program: it runs through Wine. The parameters are
+  // one argument; no shell sees any of these texts.
+  const std::string program = ToLatin1(file);
+  const std::string argument = ToLatin1(parameters);
+  const std::string directory = ToLatin1(folder);
+
+  // A close-on-exec pipe tells the parent whether exec succeeded.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    int error = 0;
+    if (chdir(directory.c_str()) == 0) {
+      execlp("wine", "wine", program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    }
+    error = errno;
+    ssize_t unused = write(report[1], &error, sizeof error);
+    (void)unused;
+    _exit(127);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    waitpid(child, nullptr, 0);
+    return false;
+  }
+  return true;
+}
+
+bool CodeSignatureNames(const std::wstring&, const std::wstring&) {
+  // Code signatures cannot be verified in this build, so none is accepted and the
+  // installer tool is never started.
+  return false;
+}
+
+}  // namespace os

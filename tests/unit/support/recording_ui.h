@@ -1,0 +1,28 @@
+// A user interface for unit tests: records the log and every message box, and answers
+// message boxes from a script.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "os/ui.h"
+
+struct ShownMessage {
+  std::wstring text;
+  std::wstring caption;
+  os::Buttons buttons;
+};
+
+struct RecordingUi {
+  std::wstring log;
+  std::vector<ShownMessage> messages;
+  // Answers for Yes/No boxes, taken in order; No when the script is empty.
+  std::deque<os::Answer> answers;
+  int pumps = 0;
+
+  void Reset() { *this = RecordingUi(); }
+};
+
+// The one recording interface of the test program.
+RecordingUi& TestUi();
