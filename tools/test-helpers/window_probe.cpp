@@ -121,6 +121,7 @@ int PressButton(const wchar_t* caption, const wchar_t* which) {
   HWND button = GetDlgItem(box, id);
   if (button == nullptr) return 2;
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  std::printf("{\"pressed\": %s}\n", Json(which).c_str());
   return 0;
 }
 

@@ -1,0 +1,29 @@
+# Sourced by scripts/test and scripts/demo: a Wine prefix for the Windows build and an X
+# display for its windows (a virtual one from Xvfb when none is set).
+export WINEPREFIX=${TALVEX_WINEPREFIX:-$HOME/.cache/talvex/wine}
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+
+talvex_start_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  TALVEX_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  trap 'kill $TALVEX_XVFB_PID 2>/dev/null || true' EXIT
+}
+
+talvex_prepare_wine() {
+  if [ ! -f "$WINEPREFIX/.talvex-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    # Wine draws the window frames itself, so windows have captions without a window
+    # manager (and screenshots show them).
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.talvex-ready"
+  fi
+}

@@ -1,0 +1,159 @@
+"""Runs the real program, natively and under Wine, and answers its message boxes.
+
+Build folders come from TALVEX_BUILD_LINUX and TALVEX_BUILD_WINDOWS (default:
+build/linux and build/windows). The Windows runs need WINEPREFIX and DISPLAY, which
+scripts/test sets up.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = {
+    "linux": Path(os.environ.get("TALVEX_BUILD_LINUX", ROOT / "build" / "linux")),
+    "windows": Path(os.environ.get("TALVEX_BUILD_WINDOWS", ROOT / "build" / "windows")),
+}
+ARTIFACTS = Path(os.environ.get("TALVEX_TEST_ARTIFACTS", ROOT / "build" / "e2e-artifacts"))
+CAPTION = "Talvex Updater"
+
+
+@dataclass
+class Box:
+    caption: str
+    text: str
+    buttons: list
+    owner_class: str = ""
+
+
+@dataclass
+class RunResult:
+    exit_code: int
+    log: str
+    boxes: list = field(default_factory=list)
+    window: dict = field(default_factory=dict)
+
+
+def build_setting(target, name):
+    """A cache variable of the build (the build settings live there)."""
+    for line in (BUILD[target] / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    raise KeyError(name)
+
+
+# The console asks "[caption] text" and then shows the buttons as "[OK] " or "[yes/no] ".
+CONSOLE_BOX = re.compile(r"\n\[([^\]\n]+)\] (.*?)\n\[(OK|yes/no)\] \n?", re.S)
+
+
+def run_linux(answers, env, timeout):
+    exe = BUILD["linux"] / "TalvexUpdater"
+    proc = subprocess.run([str(exe)], input="".join(a + "\n" for a in answers).encode(),
+                          env=env, capture_output=True, timeout=timeout)
+    out = proc.stdout.decode("utf-8")  # line ends kept as the program wrote them
+    boxes = [Box(m.group(1), m.group(2), ["ok"] if m.group(3) == "OK" else ["yes", "no"])
+             for m in CONSOLE_BOX.finditer(out)]
+    log = CONSOLE_BOX.sub("", out)
+    return RunResult(proc.returncode, log, boxes)
+
+
+def probe(*args, timeout=60):
+    """Runs the window probe; its JSON answer, or None when it found nothing."""
+    exe = BUILD["windows"] / "tools" / "window_probe.exe"
+    # A file, not a pipe: a wineserver started by this call would hold a pipe open.
+    with tempfile.TemporaryFile() as out:
+        proc = subprocess.run(["wine", str(exe), *args], stdout=out,
+                              stderr=subprocess.DEVNULL, timeout=timeout)
+        out.seek(0)
+        answer = out.read().decode("utf-8")
+    if proc.returncode != 0:
+        return None
+    return json.loads(answer)
+
+
+def screenshot(name):
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    path = ARTIFACTS / name
+    subprocess.run(["import", "-window", "root", str(path)], check=True, timeout=30)
+    return path
+
+
+def run_windows(answers, env, timeout, shot=None):
+    exe = BUILD["windows"] / "TalvexUpdater.exe"
+    proc = subprocess.Popen(["wine", str(exe)], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    boxes, window = [], {}
+    answers = list(answers)
+    deadline = time.monotonic() + timeout
+    try:
+        while proc.poll() is None and time.monotonic() < deadline:
+            found = probe("box", CAPTION, "2000")
+            if found is None:
+                continue
+            window = probe("window", "1000") or window
+            if shot:
+                screenshot(shot)
+                shot = None
+            boxes.append(Box(**found))
+            button = answers.pop(0) if "yes" in found["buttons"] and answers else \
+                ("no" if "no" in found["buttons"] else "ok")
+            probe("press", CAPTION, button)
+            # wait for this box to go before looking for the next one
+            for _ in range(50):
+                if proc.poll() is not None:
+                    break
+                time.sleep(0.1)
+                gone = probe("box", CAPTION, "0")
+                if gone is None:
+                    break
+        code = proc.wait(timeout=max(1, deadline - time.monotonic()))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    return RunResult(code, window.get("log_text", ""), boxes, window)
+
+
+@pytest.fixture(scope="session")
+def wineserver():
+    """One persistent wineserver for the whole session: every wine call starts faster."""
+    # (an already running wineserver of this prefix makes this call fail harmlessly)
+    subprocess.run(["wineserver", "-p"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    yield
+    subprocess.run(["wineserver", "-k"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+@pytest.fixture(params=["linux", "windows"])
+def target(request):
+    if request.param == "windows":
+        request.getfixturevalue("wineserver")
+        if not (BUILD["windows"] / "TalvexUpdater.exe").exists():
+            pytest.fail("the Windows build is missing: run scripts/test")
+        if not os.environ.get("DISPLAY") or not shutil.which("wine"):
+            pytest.fail("Windows runs need wine and an X display (scripts/test provides both)")
+    return request.param
+
+
+@pytest.fixture
+def updater(target, tmp_path):
+    """Runs the updater of the current target: updater(answers=[...], shot=name)."""
+    env = dict(os.environ)
+    if target == "linux":
+        # The console program's temporary path. (Wine takes its own from the prefix, and a
+        # changed TMPDIR would give it a second wineserver that the probe cannot see.)
+        env["TMPDIR"] = str(tmp_path)
+
+    def run(answers=(), timeout=120, shot=None):
+        if target == "linux":
+            return run_linux(answers, env, timeout)
+        return run_windows(answers, env, timeout, shot)
+
+    run.target = target
+    return run

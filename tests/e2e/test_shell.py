@@ -1,0 +1,54 @@
+"""The program's shell: its window, its log and the flow's first message, on both targets."""
+import socket
+
+import pytest
+from urllib.parse import urlsplit
+
+from conftest import build_setting
+
+CANNOT_CONNECT = ("Unable to connect to Update server. Please check your internet "
+                  "connection and try again.")
+
+
+def nothing_listens(server):
+    parts = urlsplit(server)
+    with socket.socket() as s:
+        s.settimeout(1)
+        return s.connect_ex((parts.hostname, parts.port or 80)) != 0
+
+
+def test_unreachable_server_gives_the_connection_message(updater):
+    server = build_setting(updater.target, "TALVEX_UPDATE_SERVER")
+    assert nothing_listens(server), f"something listens on {server}; the test needs it free"
+
+    result = updater(shot=f"{updater.target}-connection-message.png")
+
+    assert [(b.caption, b.text, b.buttons) for b in result.boxes] == [
+        ("Talvex Updater", CANNOT_CONNECT, ["ok"])]
+    assert result.log.startswith("Please wait...\r\n")
+    assert result.exit_code == 0
+
+
+def test_main_window_as_specified(updater):
+    if updater.target != "windows":
+        pytest.skip("the console program has no window")
+    result = updater()
+    w = result.window
+    assert w["title"] == "Talvex Update Downloader"
+    assert (w["width"], w["height"]) == (800, 512)
+    # centred on the primary screen, the divisions truncating toward zero
+    assert w["x"] == int((w["screen_width"] - 800) / 2)
+    assert w["y"] == int((w["screen_height"] - 512) / 2)
+    WS_POPUP, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME = 0x80000000, 0x00C00000, 0x80000, 0x40000
+    assert w["style"] & (WS_POPUP | WS_CAPTION) == WS_POPUP | WS_CAPTION
+    assert w["style"] & (WS_SYSMENU | WS_THICKFRAME) == 0
+    assert w["has_menu"]
+    # The log fills the client area. The edit control draws its own border and drops
+    # WS_BORDER (0x00800000) from the style it reports.
+    assert w["log_found"]
+    assert (w["log_width"], w["log_height"]) == (w["client_width"], w["client_height"])
+    assert w["log_style"] | 0x00800000 == 0x50A11844
+    # the text limit is raised to the maximum, so a long log keeps growing
+    assert w["log_limit"] >= 0x7FFFFFFE
+    assert result.log == "Please wait...\r\n"
+    assert result.boxes[0].owner_class == "DUV_Talvex_Update_Checker_Class"
