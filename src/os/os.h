@@ -19,6 +19,29 @@ inline constexpr wchar_t kPathSeparator = L'/';
 // The system's temporary path without a trailing separator; empty when there is none.
 std::wstring TempPath();
 
+// File attribute bits, with the values Windows gives them.
+inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kAttributeReadOnly = 0x01;
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeNormal = 0x80;
+
+// Attributes of a file or folder; kInvalidAttributes when nothing is there.
+std::uint32_t AttributesOf(const std::wstring& path);
+
+// Sets the attributes of a file (read-only and normal are the ones the program uses).
+bool SetAttributes(const std::wstring& path, std::uint32_t attributes);
+
+// Deletes a file. A read-only file is not deleted.
+bool RemoveFile(const std::wstring& path);
+
+// Moves a file over another, replacing it. A read-only or locked target stays as it was.
+bool MoveFileOver(const std::wstring& from, const std::wstring& to);
+
+// The path under which the system finds the file: on Windows the path itself; on the
+// Linux host, where names are case-sensitive, each missing component is replaced by an
+// existing one that differs only in the case of A-Z, as Windows would find it.
+std::wstring NativePath(const std::wstring& path);
+
 // ---- processes and threads ----------------------------------------------------------
 
 // Id of the running process.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "os/os.h"
-#include "util/text.h"
+#include "os/posix/native_text.h"
 
 namespace os {
 
@@ -19,7 +19,7 @@ std::wstring TempPath() {
   const char* dir = std::getenv("TMPDIR");
   std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return FromLatin1(path);
+  return posix::FromUtf8(path);
 }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
@@ -35,9 +35,9 @@ bool StartProgram(const std::wstring& file, const std::wstring& parameters,
                   const std::wstring& folder) {
   // The installer tool is a Windows program: it runs through Wine. The parameters are
   // one argument; no shell sees any of these texts.
-  const std::string program = ToLatin1(file);
-  const std::string argument = ToLatin1(parameters);
-  const std::string directory = ToLatin1(folder);
+  const std::string program = posix::ToUtf8(NativePath(file));
+  const std::string argument = posix::ToUtf8(parameters);
+  const std::string directory = posix::ToUtf8(NativePath(folder));
 
   // A close-on-exec pipe tells the parent whether exec succeeded.
   int report[2];

@@ -43,3 +43,28 @@ bool CodeSignatureNames(const std::wstring&, const std::wstring&) {
 }
 
 }  // namespace os
+
+namespace os {
+
+std::uint32_t AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool SetAttributes(const std::wstring& path, std::uint32_t attributes) {
+  return SetFileAttributesW(path.c_str(), attributes) != FALSE;
+}
+
+bool RemoveFile(const std::wstring& path) { return DeleteFileW(path.c_str()) != FALSE; }
+
+bool MoveFileOver(const std::wstring& from, const std::wstring& to) {
+  // Windows refuses to replace a read-only file; not every implementation of the API
+  // does, so the rule is applied here as well.
+  const DWORD target = GetFileAttributesW(to.c_str());
+  if (target != INVALID_FILE_ATTRIBUTES && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return false;
+  }
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+         FALSE;
+}
+
+std::wstring NativePath(const std::wstring& path) { return path; }
+
+}  // namespace os
