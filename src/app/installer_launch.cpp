@@ -3,7 +3,7 @@
 #include "app/update.h"
 #include "build_settings.h"
 #include "os/os.h"
-#include "system/temp_folder.h"
+#include "system/qualified_path.h"
 
 std::wstring InstallerToolParameters(std::uint32_t processId) {
   wchar_t text[20];
@@ -12,7 +12,7 @@ std::wstring InstallerToolParameters(std::uint32_t processId) {
 }
 
 bool LaunchInstallerTool() {
-  const std::wstring tool = TempFolderFile(L"BXUpdateTool.exe");
+  const std::wstring tool = CUpdatePath(L"BXUpdateTool.exe").FullPathW;
   const std::size_t last = tool.rfind(os::kPathSeparator);
   const std::wstring folder = last == std::wstring::npos ? tool : tool.substr(0, last);
   const std::wstring parameters = InstallerToolParameters(os::CurrentProcessId());

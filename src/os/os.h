@@ -42,6 +42,30 @@ bool MoveFileOver(const std::wstring& from, const std::wstring& to);
 // existing one that differs only in the case of A-Z, as Windows would find it.
 std::wstring NativePath(const std::wstring& path);
 
+// Creates a folder and every missing folder above it; true when it exists afterwards.
+bool CreateFolderTree(const std::wstring& folder);
+
+// A file opened for writing: created, or an existing one truncated to 0 bytes, and
+// shared with nobody (another opener fails while it is open). A read-only file cannot
+// be opened this way. Null when the file cannot be opened.
+struct FileForWriting;
+FileForWriting* CreateForWriting(const std::wstring& path);
+// Bytes actually written (0 on failure).
+std::uint32_t Write(FileForWriting* file, const void* data, std::uint32_t count);
+void Close(FileForWriting* file);
+
+// One entry of a folder listing.
+struct FindData {
+  std::uint32_t attributes = 0;
+  std::wstring name;
+};
+// A listing of the entries that match a pattern such as folder + "*.*" (wildcards * and
+// ?, in the last component only; "*.*" matches every name). Null when nothing matches.
+struct FindSearch;
+FindSearch* FindFirst(const std::wstring& pattern, FindData* entry);
+bool FindNext(FindSearch* search, FindData* entry);
+void EndFind(FindSearch* search);
+
 // ---- processes and threads ----------------------------------------------------------
 
 // Id of the running process.
@@ -49,6 +73,15 @@ std::uint32_t CurrentProcessId();
 
 // Waits on the current thread for the given time; the wait always runs to its end.
 void TimedWait(unsigned milliseconds);
+
+// Starts a detached thread running routine(argument); false when it could not start.
+bool StartThread(void (*routine)(void*), void* argument);
+
+// Tells the system once that the machine and the display are in use (idle timers reset).
+void KeepAwake();
+
+// Ends the process at once with the exit code.
+[[noreturn]] void Exit(int code);
 
 // Starts a program with a parameter text in a working folder without waiting for it.
 // True when the system reports that the program was started.

@@ -18,4 +18,7 @@ void PumpMessages();
 // Shows a message box without icon, owned by the main window.
 Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Buttons buttons);
 
+// Shows an OK message box, owned by the main window, with the system's default caption.
+void ShowMessageDefaultCaption(const std::wstring& text);
+
 }  // namespace os

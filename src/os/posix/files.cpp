@@ -2,10 +2,15 @@
 // regardless of the case of A-Z, and read-only files that cannot be deleted or replaced
 // (also for root, whom the file system itself would let through).
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "os/os.h"
 #include "os/posix/native_text.h"
@@ -104,5 +109,123 @@ bool MoveFileOver(const std::wstring& from, const std::wstring& to) {
 }
 
 std::wstring NativePath(const std::wstring& path) { return FromUtf8(Resolve(path)); }
+
+bool CreateFolderTree(const std::wstring& folder) {
+  const std::string path = Resolve(folder);
+  if (path.empty()) return false;
+  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos == path.size() || path[pos] == '/') {
+      const std::string prefix = path.substr(0, pos);
+      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct FileForWriting {
+  int fd;
+};
+
+FileForWriting* CreateForWriting(const std::wstring& path) {
+  const std::string native = Resolve(path);
+  struct stat info;
+  if (stat(native.c_str(), &info) == 0 && ReadOnly(info)) return nullptr;
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  // No sharing: a second opener through this port fails while the file is open. The
+  // lock comes before the truncation, so a refused opener destroys nothing.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return new FileForWriting{fd};
+}
+
+std::uint32_t Write(FileForWriting* file, const void* data, std::uint32_t count) {
+  if (file == nullptr) return 0;
+  std::uint32_t done = 0;
+  const auto* bytes = static_cast<const char*>(data);
+  while (done < count) {
+    const ssize_t n = ::write(file->fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  return done;
+}
+
+void Close(FileForWriting* file) {
+  if (file == nullptr) return;
+  close(file->fd);
+  delete file;
+}
+
+struct FindSearch {
+  std::vector<FindData> entries;
+  std::size_t next = 0;
+};
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Wildcard match as the Windows listing does it: * and ?, A-Z folded; "*.*" is all.
+bool Matches(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*') {
+    for (const char* rest = name;; ++rest) {
+      if (Matches(pattern + 1, rest)) return true;
+      if (*rest == '\0') return false;
+    }
+  }
+  if (*name == '\0') return false;
+  if (*pattern != '?' && Lower(*pattern) != Lower(*name)) return false;
+  return Matches(pattern + 1, name + 1);
+}
+
+bool ListedBefore(const FindData& a, const FindData& b) {
+  // "." and ".." first, then names in case-insensitive order, as NTFS lists them.
+  auto rank = [](const FindData& e) { return e.name == L"." ? 0 : e.name == L".." ? 1 : 2; };
+  if (rank(a) != rank(b)) return rank(a) < rank(b);
+  const std::string x = ToUtf8(a.name), y = ToUtf8(b.name);
+  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                      [](char p, char q) { return Lower(p) < Lower(q); });
+}
+
+}  // namespace
+
+FindSearch* FindFirst(const std::wstring& pattern, FindData* entry) {
+  const std::size_t slash = pattern.rfind(L'/');
+  const std::wstring folder = slash == std::wstring::npos ? L"." : pattern.substr(0, slash + 1);
+  const std::string wanted = ToUtf8(slash == std::wstring::npos ? pattern : pattern.substr(slash + 1));
+  const std::string native = Resolve(folder);
+  DIR* dir = opendir(native.c_str());
+  if (dir == nullptr) return nullptr;
+  auto* search = new FindSearch;
+  while (dirent* item = readdir(dir)) {
+    if (wanted != "*.*" && !Matches(wanted.c_str(), item->d_name)) continue;
+    FindData data;
+    data.name = FromUtf8(item->d_name);
+    data.attributes = AttributesOf(FromUtf8(native + (native.back() == '/' ? "" : "/") + item->d_name));
+    if (data.attributes == kInvalidAttributes) continue;
+    search->entries.push_back(data);
+  }
+  closedir(dir);
+  std::sort(search->entries.begin(), search->entries.end(), ListedBefore);
+  if (!FindNext(search, entry)) {
+    delete search;
+    return nullptr;
+  }
+  return search;
+}
+
+bool FindNext(FindSearch* search, FindData* entry) {
+  if (search == nullptr || search->next >= search->entries.size()) return false;
+  *entry = search->entries[search->next++];
+  return true;
+}
+
+void EndFind(FindSearch* search) { delete search; }
 
 }  // namespace os

@@ -1,5 +1,6 @@
 // Processes, waits and files on the Linux host.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -30,6 +31,36 @@ void TimedWait(unsigned milliseconds) {
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
+
+namespace {
+struct ThreadStart {
+  void (*routine)(void*);
+  void* argument;
+};
+
+void* ThreadMain(void* param) {
+  ThreadStart start = *static_cast<ThreadStart*>(param);
+  delete static_cast<ThreadStart*>(param);
+  start.routine(start.argument);
+  return nullptr;
+}
+}  // namespace
+
+bool StartThread(void (*routine)(void*), void* argument) {
+  auto* start = new ThreadStart{routine, argument};
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, ThreadMain, start) != 0) {
+    delete start;
+    return false;
+  }
+  pthread_detach(thread);
+  return true;
+}
+
+// The host has no idle timers the program needs to hold off.
+void KeepAwake() {}
+
+void Exit(int code) { std::exit(code); }
 
 bool StartProgram(const std::wstring& file, const std::wstring& parameters,
                   const std::wstring& folder) {

@@ -40,3 +40,11 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
 }
 
 }  // namespace os
+
+namespace os {
+
+void ShowMessageDefaultCaption(const std::wstring& text) {
+  ShowMessage(text, L"Error", Buttons::Ok);
+}
+
+}  // namespace os

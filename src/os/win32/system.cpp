@@ -1,10 +1,24 @@
 // Processes, waits and files on Windows.
 #include <windows.h>
+#include <process.h>
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstdlib>
 
 #include "os/os.h"
 
 namespace os {
+
+namespace {
+// Windows refuses to overwrite or delete a read-only file. Not every implementation of the
+// API does so for an administrator, so the rule is also applied here.
+bool IsReadOnlyFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+}  // namespace
 
 std::wstring TempPath() {
   wchar_t buffer[MAX_PATH];
@@ -42,29 +56,110 @@ bool CodeSignatureNames(const std::wstring&, const std::wstring&) {
   return false;
 }
 
-}  // namespace os
-
-namespace os {
-
 std::uint32_t AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
 bool SetAttributes(const std::wstring& path, std::uint32_t attributes) {
   return SetFileAttributesW(path.c_str(), attributes) != FALSE;
 }
 
-bool RemoveFile(const std::wstring& path) { return DeleteFileW(path.c_str()) != FALSE; }
+bool RemoveFile(const std::wstring& path) {
+  if (IsReadOnlyFile(path)) return false;
+  return DeleteFileW(path.c_str()) != FALSE;
+}
 
 bool MoveFileOver(const std::wstring& from, const std::wstring& to) {
-  // Windows refuses to replace a read-only file; not every implementation of the API
-  // does, so the rule is applied here as well.
-  const DWORD target = GetFileAttributesW(to.c_str());
-  if (target != INVALID_FILE_ATTRIBUTES && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    return false;
-  }
+  if (IsReadOnlyFile(to)) return false;
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
          FALSE;
 }
 
 std::wstring NativePath(const std::wstring& path) { return path; }
+
+bool CreateFolderTree(const std::wstring& folder) {
+  return SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr) == ERROR_SUCCESS;
+}
+
+FileForWriting* CreateForWriting(const std::wstring& path) {
+  if (IsReadOnlyFile(path)) return nullptr;
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return reinterpret_cast<FileForWriting*>(handle);
+}
+
+std::uint32_t Write(FileForWriting* file, const void* data, std::uint32_t count) {
+  if (file == nullptr) return 0;
+  DWORD written = 0;
+  if (!::WriteFile(reinterpret_cast<HANDLE>(file), data, count, &written, nullptr)) {
+    GetLastError();  // fetched and ignored: the short count tells the caller
+  }
+  return written;
+}
+
+void Close(FileForWriting* file) {
+  if (file != nullptr) CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+struct FindSearch {
+  HANDLE handle;
+};
+
+namespace {
+void Fill(const WIN32_FIND_DATAW& data, FindData* entry) {
+  entry->attributes = data.dwFileAttributes;
+  entry->name = data.cFileName;
+}
+}  // namespace
+
+FindSearch* FindFirst(const std::wstring& pattern, FindData* entry) {
+  WIN32_FIND_DATAW data = {};
+  HANDLE handle = FindFirstFileW(pattern.c_str(), &data);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  Fill(data, entry);
+  return new FindSearch{handle};
+}
+
+bool FindNext(FindSearch* search, FindData* entry) {
+  if (search == nullptr) return false;
+  WIN32_FIND_DATAW data = {};
+  if (!FindNextFileW(search->handle, &data)) return false;
+  Fill(data, entry);
+  return true;
+}
+
+void EndFind(FindSearch* search) {
+  if (search == nullptr) return;
+  ::FindClose(search->handle);
+  delete search;
+}
+
+namespace {
+struct ThreadStart {
+  void (*routine)(void*);
+  void* argument;
+};
+
+unsigned __stdcall ThreadMain(void* param) {
+  ThreadStart start = *static_cast<ThreadStart*>(param);
+  delete static_cast<ThreadStart*>(param);
+  start.routine(start.argument);
+  return 0;
+}
+}  // namespace
+
+bool StartThread(void (*routine)(void*), void* argument) {
+  auto* start = new ThreadStart{routine, argument};
+  const uintptr_t thread = _beginthreadex(nullptr, 0, ThreadMain, start, 0, nullptr);
+  if (thread == 0) {
+    delete start;
+    return false;
+  }
+  CloseHandle(reinterpret_cast<HANDLE>(thread));  // never joined
+  return true;
+}
+
+void KeepAwake() { SetThreadExecutionState(ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED); }
+
+void Exit(int code) { std::exit(code); }
 
 }  // namespace os

@@ -36,3 +36,11 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
 }
 
 }  // namespace os
+
+namespace os {
+
+void ShowMessageDefaultCaption(const std::wstring& text) {
+  MessageBoxW(win32::MainWindow, text.c_str(), nullptr, MB_OK);
+}
+
+}  // namespace os

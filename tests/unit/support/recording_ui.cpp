@@ -1,5 +1,7 @@
 #include "unit/support/recording_ui.h"
 
+#include <cstdio>
+
 RecordingUi& TestUi() {
   static RecordingUi ui;
   return ui;
@@ -19,6 +21,12 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
   const Answer answer = ui.answers.front();
   ui.answers.pop_front();
   return answer;
+}
+
+void ShowMessageDefaultCaption(const std::wstring& text) {
+  TestUi().messages.push_back({text, L"(default caption)", Buttons::Ok});
+  // Also on stderr, for tests whose process ends right after the message.
+  std::fprintf(stderr, "[(default caption)] %s\n", std::string(text.begin(), text.end()).c_str());
 }
 
 }  // namespace os

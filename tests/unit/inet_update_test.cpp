@@ -1,0 +1,137 @@
+// Downloads from a real HTTP server on 127.0.0.1 with fault modes: what is requested,
+// what lands in the temporary folder, what the log shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sources/inet_update.h"
+#include "system/qualified_path.h"
+#include "unit/support/recording_ui.h"
+#include "unit/support/temp_dir.h"
+#include "unit/support/test_server.h"
+
+namespace {
+
+// Reference signatures (development key and IV) made by an independent implementation.
+constexpr wchar_t kPattern1MiBSignature[] =
+    L"4CE0B75796BF3081AEFA567ECBBEA89A10C5D0E2D35E0436756C4F139811A339";
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((7 * i + 3) % 256);
+  return bytes;
+}
+
+std::filesystem::path Fetched(const std::wstring& name) {
+  return std::filesystem::path(CUpdatePath(name).FullPathW);
+}
+
+class Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestUi().Reset();
+    ClearServerRequests();
+    ASSERT_TRUE(update.Open());
+  }
+  INetUpdate update{TestServerAddress()};
+};
+
+TEST_F(Download, StoresThePackageUnderItsLastComponentAndLogsIt) {
+  std::filesystem::remove(Fetched(L"a.upd"));
+  EXPECT_TRUE(update.FetchFile(L"pkg/a.upd", nullptr));
+  EXPECT_EQ(ServerRequests(), std::vector<std::string>{"/update/pkg/a.upd"});
+  EXPECT_EQ(ReadBytes(Fetched(L"a.upd")), Pattern(1000));
+  EXPECT_EQ(TestUi().log, L"\r\nDownloading a.upd... Ok");
+}
+
+struct Fault {
+  const char* name;
+  const wchar_t* file;
+};
+
+class DownloadFault : public Download, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(DownloadFault, FailsThreeTimesAndLeavesNoFile) {
+  const std::wstring name = GetParam().file;
+  const std::wstring last = name.substr(name.rfind(L'/') + 1);
+  EXPECT_FALSE(update.FetchFile(name, nullptr));
+  EXPECT_EQ(ServerRequests().size(), 3u);
+  std::wstring expected;
+  for (int i = 0; i < 3; ++i) expected += L"\r\nDownloading " + last + L"... Failed";
+  EXPECT_EQ(TestUi().log, expected);
+  EXPECT_FALSE(std::filesystem::exists(Fetched(last)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, DownloadFault,
+    ::testing::Values(Fault{"not_found", L"~404/b.upd"}, Fault{"server_error", L"~500/c.upd"},
+                      Fault{"reset_mid_body", L"~reset/~size200000/d.upd"},
+                      Fault{"body_shorter_than_announced", L"~short/e.upd"}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST_F(Download, RefusesNamesThatAreNoPlainFileWithoutARequest) {
+  for (const wchar_t* name : {L"..\\x.upd", L"a/..", L"a/.", L"a:b.upd", L"a/", L"", L"dir\\f.upd",
+                              L"\u4e2d\u6587.upd"}) {
+    EXPECT_FALSE(update.FetchFile(name, nullptr)) << testing::PrintToString(name);
+  }
+  EXPECT_TRUE(ServerRequests().empty());
+  EXPECT_EQ(TestUi().log, L"");
+}
+
+TEST_F(Download, SendsEachSegmentPercentEncoded) {
+  EXPECT_TRUE(update.FetchFile(L"my dir/file #1.upd", nullptr));
+  EXPECT_TRUE(update.FetchFile(L"plain-name_1.2/x.upd", nullptr));
+  EXPECT_EQ(ServerRequests(),
+            (std::vector<std::string>{"/update/my%20dir/file%20%231.upd", "/update/plain-name_1.2/x.upd"}));
+  EXPECT_TRUE(std::filesystem::exists(Fetched(L"file #1.upd")));
+}
+
+TEST_F(Download, KeepsPrintingDotsWhileTheServerPauses) {
+  EXPECT_TRUE(update.FetchFile(L"~pause3/slow.upd", nullptr));
+  const std::wstring& log = TestUi().log;
+  const std::wstring head = L"\r\nDownloading slow.upd...";
+  ASSERT_EQ(log.substr(0, head.size()), head);
+  EXPECT_EQ(log.substr(log.size() - 3), L" Ok");
+  const std::wstring dots = log.substr(head.size(), log.size() - head.size() - 3);
+  EXPECT_GE(dots.size(), 2u);
+  EXPECT_EQ(dots.find_first_not_of(L'.'), std::wstring::npos);
+  EXPECT_GT(TestUi().pumps, 200);  // the window is kept alive while waiting
+  EXPECT_EQ(ReadBytes(Fetched(L"slow.upd")), Pattern(1000));
+}
+
+TEST_F(Download, ATrickleArrivesWhole) {
+  EXPECT_TRUE(update.FetchFile(L"~trickle/~size3000/t.upd", nullptr));
+  EXPECT_EQ(ReadBytes(Fetched(L"t.upd")), Pattern(3000));
+}
+
+TEST_F(Download, ASlowIndexGetsDotsButNoLineOfItsOwn) {
+  EXPECT_TRUE(update.FetchFile(L"~pause2/software.xml", nullptr));
+  EXPECT_FALSE(TestUi().log.empty());
+  EXPECT_EQ(TestUi().log.find_first_not_of(L'.'), std::wstring::npos);
+}
+
+TEST_F(Download, ChecksThePackageSignature) {
+  EXPECT_TRUE(update.FetchFile(L"~size1048576/p.upd", kPattern1MiBSignature));
+  EXPECT_EQ(ServerRequests().size(), 1u);
+
+  ClearServerRequests();
+  TestUi().Reset();
+  std::wstring lower = kPattern1MiBSignature;
+  for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  EXPECT_FALSE(update.FetchFile(L"~size1048576/p.upd", lower.c_str()));
+  EXPECT_EQ(ServerRequests().size(), 3u);
+  EXPECT_EQ(TestUi().log, std::wstring(L"\r\nDownloading p.upd... Failed").append(
+                              L"\r\nDownloading p.upd... Failed\r\nDownloading p.upd... Failed"));
+  EXPECT_FALSE(std::filesystem::exists(Fetched(L"p.upd")));
+}
+
+TEST(DownloadWithoutServer, FailsEachAttempt) {
+  TestUi().Reset();
+  INetUpdate update(L"http://127.0.0.1:9");  // nothing listens on the discard port
+  ASSERT_TRUE(update.Open());
+  EXPECT_FALSE(update.FetchFile(L"z.upd", nullptr));
+  EXPECT_EQ(TestUi().log, std::wstring(L"\r\nDownloading z.upd... Failed").append(
+                              L"\r\nDownloading z.upd... Failed\r\nDownloading z.upd... Failed"));
+}
+
+}  // namespace
