@@ -30,6 +30,9 @@ class Update {
   virtual bool WriteUpdateInfo();
   virtual bool IsCancelled();
 
+  // Fetches the installer tool into the temporary folder and checks that it is the tool.
+  bool CheckInstallerTool();
+
   // One entry per package fetched and verified, as the index names it, in fetch order.
   std::vector<std::wstring> FetchedPackages;
   // Set by the fetch pass when the USB drive must be removed before the tool starts.

@@ -66,7 +66,18 @@ FindSearch* FindFirst(const std::wstring& pattern, FindData* entry);
 bool FindNext(FindSearch* search, FindData* entry);
 void EndFind(FindSearch* search);
 
+// Replaces each %NAME% whose variable is set by its value, as Windows expands
+// environment strings; an unset %NAME% stays as written.
+std::wstring ExpandEnvironment(const std::wstring& text);
+
+// The value of `key` in the file's version resource, string table 040904b0 only (U.S.
+// English, Unicode). False when the file has no such string.
+bool FileVersionString(const std::wstring& file, const std::wstring& key, std::wstring* value);
+
 // ---- processes and threads ----------------------------------------------------------
+
+// True on Windows 8 (version 6.2) or later, and on the Linux host.
+bool IsWindows8OrLater();
 
 // Id of the running process.
 std::uint32_t CurrentProcessId();

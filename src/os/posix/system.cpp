@@ -13,6 +13,10 @@
 
 #include "os/os.h"
 #include "os/posix/native_text.h"
+#include "util/pe_version.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace os {
 
@@ -22,6 +26,39 @@ std::wstring TempPath() {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return posix::FromUtf8(path);
 }
+
+std::wstring ExpandEnvironment(const std::wstring& text) {
+  std::wstring out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t open = text.find(L'%', pos);
+    const std::size_t close = open == std::wstring::npos ? open : text.find(L'%', open + 1);
+    if (close == std::wstring::npos) {
+      out += text.substr(pos);
+      break;
+    }
+    out += text.substr(pos, open - pos);
+    const std::string name = posix::ToUtf8(text.substr(open + 1, close - open - 1));
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value != nullptr) {
+      out += posix::FromUtf8(value);
+      pos = close + 1;
+    } else {
+      out += text.substr(open, close - open);  // left as written; the closing % may open the next
+      pos = close;
+    }
+  }
+  return out;
+}
+
+bool FileVersionString(const std::wstring& file, const std::wstring& key, std::wstring* value) {
+  std::ifstream in(posix::ToUtf8(NativePath(file)), std::ios::binary);
+  if (!in) return false;
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return PeVersionString(image, key, value);
+}
+
+bool IsWindows8OrLater() { return true; }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 

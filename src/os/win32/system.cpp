@@ -163,3 +163,40 @@ void KeepAwake() { SetThreadExecutionState(ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUI
 void Exit(int code) { std::exit(code); }
 
 }  // namespace os
+
+namespace os {
+
+std::wstring ExpandEnvironment(const std::wstring& text) {
+  wchar_t buffer[261] = {};
+  const DWORD length = ExpandEnvironmentStringsW(text.c_str(), buffer, 261);
+  if (length == 0 || length > 261) return text;  // failed or too long: the text as written
+  return buffer;
+}
+
+bool FileVersionString(const std::wstring& file, const std::wstring& key, std::wstring* value) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  if (size == 0) return false;
+  std::wstring block(size / sizeof(wchar_t) + 1, L'\0');
+  if (!GetFileVersionInfoW(file.c_str(), 0, size, &block[0])) return false;
+  const std::wstring query = L"\\StringFileInfo\\040904b0\\" + key;
+  void* text = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(&block[0], query.c_str(), &text, &length) || text == nullptr) return false;
+  *value = static_cast<const wchar_t*>(text);
+  return true;
+}
+
+bool IsWindows8OrLater() {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto getVersion = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+  OSVERSIONINFOEXW info = {};
+  info.dwOSVersionInfoSize = sizeof info;  // 284
+  if (getVersion == nullptr) return false;
+  getVersion(&info);
+  return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
+}
+
+}  // namespace os

@@ -1,0 +1,75 @@
+// A stand-in for the device's installer tool, for the tests: it records what it received
+// (command line, working folder, the files beside it, a copy of UpdateInfo.xml) and ends.
+// The record goes to the file named by TALVEX_TOOL_RECORD, else to
+// BXUpdateTool.record.json in its working folder.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
+  return out;
+}
+
+std::string Json(const std::wstring& text) {
+  std::string out = "\"";
+  for (unsigned char c : Utf8(text)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+  wchar_t folder[MAX_PATH] = L"";
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  wchar_t self[MAX_PATH] = L"";
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+
+  std::wstring files;
+  std::string list;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((std::wstring(folder) + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      list += (list.empty() ? "" : ", ") + Json(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+
+  wchar_t target[MAX_PATH * 2] = L"";
+  std::wstring record;
+  if (GetEnvironmentVariableW(L"TALVEX_TOOL_RECORD", target, MAX_PATH * 2) > 0) {
+    record = target;
+  } else {
+    record = std::wstring(folder) + L"\\BXUpdateTool.record.json";
+  }
+  CopyFileW((std::wstring(folder) + L"\\UpdateInfo.xml").c_str(), (record + L".UpdateInfo.xml").c_str(), FALSE);
+
+  const std::string text = "{\"command_line\": " + Json(commandLine) + ", \"working_folder\": " + Json(folder) +
+                           ", \"program\": " + Json(self) + ", \"files\": [" + list + "]}\n";
+  HANDLE out = CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(out);
+  return 0;
+}
