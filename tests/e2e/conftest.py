@@ -146,9 +146,12 @@ def updater(target, tmp_path):
     """Runs the updater of the current target: updater(answers=[...], shot=name)."""
     env = dict(os.environ)
     if target == "linux":
-        # The console program's temporary path. (Wine takes its own from the prefix, and a
-        # changed TMPDIR would give it a second wineserver that the probe cannot see.)
-        env["TMPDIR"] = str(tmp_path)
+        # The console program's temporary path and Windows folder. (Wine takes its own from
+        # the prefix, and a changed TMPDIR would give it a second wineserver that the probe
+        # cannot see.)
+        (tmp_path / "tmp").mkdir(exist_ok=True)
+        env["TMPDIR"] = str(tmp_path / "tmp")
+        env["SYSTEMROOT"] = str(tmp_path / "windows")
 
     def run(answers=(), timeout=120, shot=None):
         if target == "linux":
@@ -157,3 +160,20 @@ def updater(target, tmp_path):
 
     run.target = target
     return run
+
+
+@pytest.fixture
+def device(target, tmp_path):
+    from device import Device
+    d = Device(target, tmp_path)
+    yield d
+    if target == "windows":
+        d.clean()
+
+
+@pytest.fixture
+def source(target, tmp_path):
+    from device import Source
+    s = Source(target, tmp_path)
+    yield s
+    s.stop()

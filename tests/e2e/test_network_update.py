@@ -1,0 +1,128 @@
+"""A network update from the first log line to the question, on both targets: a device
+tree, a source served over HTTP, and what the program shows, fetches and writes."""
+import re
+from xml.etree import ElementTree
+
+CANNOT_CONNECT = ("Unable to connect to Update server. Please check your internet "
+                  "connection and try again.")
+CORRUPT = "The downloaded file is corrupt.&#xA; Please try again."
+NO_UPDATES = "No updates are available at this time."
+READY = "Ready to install the update.\n Continue ? "
+
+
+def speech_device(device, source):
+    """SOFTWARE: subfolder component Speech at 1.00; VOICE: one folder holding Anna 3.01 beta.
+    The source moves Speech to 1.02 in two links and Anna to 3.02 in one."""
+    software = device.components / "Software"
+    device.describe("SOFTWARE", software)
+    device.install(software / "Speech", "Speech", "SOFTWARE", 1, 0, "2020-01-01")
+    voice = device.components / "VoiceData"
+    device.describe("VOICE", device.components / "Voices", voice)
+    device.install(voice, "Anna", "VOICE", 3, 1, "2019-05-05", "beta")
+    device.platform_library()
+    source.tool()
+    sig_a = source.package("speech/speech_1_01.upd", b"first speech package")
+    sig_b = source.package("speech/speech_1_02.upd", b"second speech package" * 1000)
+    sig_c = source.package("anna_3_02.upd", b"voice package")
+    source.index("SOFTWARE", {
+        "Other": [("1.00 2020-01-01", "9", "other.upd", sig_a)],
+        "Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "speech/speech_1_01.upd", sig_a),
+                   ("1.01 2020-02-01", "1.02 2020-03-01", "speech/speech_1_02.upd", sig_b)]})
+    source.index("VOICE", {"Anna": [("3.01 beta 2019-05-05", "3.02 2019-06-01", "anna_3_02.upd", sig_c)]})
+    source.all_indexes()
+
+
+def packages_requested(source):
+    return [r for r in source.requests() if r.endswith(".upd")]
+
+
+def test_nothing_to_update(updater, device, source):
+    device.describe("SOFTWARE", device.components / "Software")
+    device.install(device.components / "Software" / "Speech", "Speech", "SOFTWARE", 1, 2, "2020-03-01")
+    source.tool()
+    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "a.upd", "00")]})
+    source.all_indexes()
+    source.serve()
+
+    result = updater()
+
+    assert [b.text for b in result.boxes] == [NO_UPDATES]
+    assert result.exit_code == 0
+    assert packages_requested(source) == []
+    assert result.log.startswith("Please wait...\r\n")
+
+
+def test_three_packages_over_two_components(updater, device, source):
+    speech_device(device, source)
+    source.serve()
+
+    result = updater(answers=["no"], shot=f"{updater.target}-ready-question.png")
+
+    assert [(b.text, b.buttons) for b in result.boxes] == [(READY, ["yes", "no"])]
+    assert result.exit_code == 0
+    assert packages_requested(source) == ["/update/speech/speech_1_01.upd",
+                                          "/update/speech/speech_1_02.upd", "/update/anna_3_02.upd"]
+    lines = re.findall(r"\r\nDownloading (\S+)\.\.\.\.* (Ok|Failed)", result.log)
+    assert lines == [("speech_1_01.upd", "Ok"), ("speech_1_02.upd", "Ok"), ("anna_3_02.upd", "Ok")]
+    # Everything stays in the temporary folder after the No.
+    assert device.temp_files() == sorted(
+        ["BXUpdateTool.exe", "UpdateInfo.xml", "speech_1_01.upd", "speech_1_02.upd", "anna_3_02.upd"]
+        + [f"{t.lower()}.xml" for t in
+           ["SOFTWARE", "ICONS", "LANGUAGE_PACKAGE", "MAP", "HW_LIBRARY", "EYEGAZE", "PLATFORM",
+            "PRODUCT_CONFIG", "MASTER_CONFIG", "VOICE", "INSTALLER", "APP_SETUP", "OS_IMAGING",
+            "RECOVERY", "SCRIPTS", "IMG_BOOT_ENV", "TAPFINDLE"]])
+    raw = (device.temp / "UpdateInfo.xml").read_bytes()
+    assert raw.startswith(b"\xff\xfe")
+    info = ElementTree.fromstring(raw.decode("utf-16"))
+    assert info.find("IsTargetHardware").text == "true"
+    assert [u.text for u in info.find("UpdateList")] == ["speech_1_01.upd", "speech_1_02.upd", "anna_3_02.upd"]
+    sep = "/" if updater.target == "linux" else "\\"
+    assert info.find("LocationInfo/SOFTWARE/Path").text == \
+        device.program_path(device.components / "Software") + sep
+    assert info.find("LocationInfo/ICONS") is not None and len(info.find("LocationInfo/ICONS")) == 0
+
+
+def test_yes_without_a_trusted_tool_starts_nothing(updater, device, source):
+    speech_device(device, source)
+    source.serve()
+
+    result = updater(answers=["yes"])
+
+    assert [b.text for b in result.boxes] == [READY]
+    assert result.exit_code == 0  # the tool's code signature is not accepted: it never starts
+    assert not (device.temp / "BXUpdateTool.record.json").exists()
+
+
+def test_wrong_signature(updater, device, source):
+    speech_device(device, source)
+    (source.folder / "speech" / "speech_1_02.upd").write_bytes(b"changed after signing")
+    source.serve()
+
+    result = updater()
+
+    assert [b.text for b in result.boxes] == [CORRUPT]
+    assert result.exit_code == 0
+    assert packages_requested(source) == ["/update/speech/speech_1_01.upd"] + \
+        ["/update/speech/speech_1_02.upd"] * 3
+    assert "speech_1_02.upd" not in device.temp_files()
+    assert "speech_1_01.upd" in device.temp_files()
+    assert result.log.count("Downloading speech_1_02.upd... Failed") == 3
+
+
+def test_source_without_the_tool(updater, device, source):
+    speech_device(device, source)
+    (source.folder / "BXUpdateTool.exe").unlink()
+    source.serve()
+    result = updater()
+    assert [b.text for b in result.boxes] == [CANNOT_CONNECT]
+    assert result.exit_code == 0
+    assert source.requests() == ["/update/BXUpdateTool.exe"] * 3
+
+
+def test_tool_with_another_description(updater, device, source):
+    speech_device(device, source)
+    source.tool("tool-other-case.exe")
+    source.serve()
+    result = updater()
+    assert [b.text for b in result.boxes] == [CANNOT_CONNECT]
+    assert source.requests() == ["/update/BXUpdateTool.exe"]
