@@ -6,6 +6,8 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/md5.h>
 #include <cryptopp/modes.h>
+#include <cryptopp/secblock.h>
+#include <cryptopp/simple.h>
 #include <cryptopp/twofish.h>
 
 #include <filesystem>
@@ -14,6 +16,28 @@
 #include "build_settings.h"
 #include "os/os.h"
 #include "util/text.h"
+
+namespace {
+
+// Hands the file source a large block to read into, so that the file is read and hashed
+// in blocks of 1 MiB rather than in the hash's own 64-byte blocks; passes the bytes on
+// unchanged.
+class LargeBlocks : public CryptoPP::Bufferless<CryptoPP::Filter> {
+ public:
+  explicit LargeBlocks(CryptoPP::BufferedTransformation* attachment) : space_(1 << 20) { Detach(attachment); }
+  CryptoPP::byte* CreatePutSpace(std::size_t& size) override {
+    size = space_.size();
+    return space_.begin();
+  }
+  std::size_t Put2(const CryptoPP::byte* data, std::size_t length, int messageEnd, bool blocking) override {
+    return AttachedTransformation()->Put2(data, length, messageEnd, blocking);
+  }
+
+ private:
+  CryptoPP::SecByteBlock space_;
+};
+
+}  // namespace
 
 std::wstring PackageSignature(const std::wstring& packagePath) {
   using namespace CryptoPP;
@@ -28,11 +52,11 @@ std::wstring PackageSignature(const std::wstring& packagePath) {
   try {
     // The chain owns its filters; only the digest reaches the cipher.
     FileSource source(stream, true,
-                      new HashFilter(md5,
+                      new LargeBlocks(new HashFilter(md5,
                                      new StreamTransformationFilter(
                                          cipher, new HexEncoder(new ArraySink(output, sizeof output - 1), true, 0),
                                          StreamTransformationFilter::DEFAULT_PADDING),
-                                     false, -1));
+                                     false, -1)));
   } catch (const Exception&) {
     return std::wstring();  // the file could not be read to its end
   }
