@@ -16,14 +16,20 @@ talvex_start_display() {
 }
 
 talvex_prepare_wine() {
-  if [ ! -f "$WINEPREFIX/.talvex-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.talvex-ready-3" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     # Wine draws the window frames itself, so windows have captions without a window
     # manager (and screenshots show them).
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    # Drive E: is a folder of the prefix with the removable type: the USB tests put their
+    # archives there. (Wine reads its drives when its server starts, so the drive is
+    # made here once rather than by each test.)
+    wine reg add 'HKLM\Software\Wine\Drives' /v 'e:' /d floppy /f >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/removable-e"
+    ln -sfn "$WINEPREFIX/removable-e" "$WINEPREFIX/dosdevices/e:"
     wineserver -w
-    touch "$WINEPREFIX/.talvex-ready"
+    touch "$WINEPREFIX/.talvex-ready-3"
   fi
 }

@@ -60,7 +60,9 @@ bool Update::Run() {
   if (Tell(messages::kReadyToInstall, os::Buttons::YesNo) != os::Answer::Yes) return false;
 
   // Only ever set on a USB source, for packages that need the drive gone first.
-  if (NeedsDriveRemoval) USBUpdate::WaitForDriveRemoval();
+  if (NeedsDriveRemoval) {
+    if (auto* usb = dynamic_cast<USBUpdate*>(this)) usb->WaitForDriveRemoval();
+  }
 
   return LaunchInstallerTool();
 }

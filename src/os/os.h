@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -65,6 +66,17 @@ struct FindSearch;
 FindSearch* FindFirst(const std::wstring& pattern, FindData* entry);
 bool FindNext(FindSearch* search, FindData* entry);
 void EndFind(FindSearch* search);
+
+// The path as narrow text for libraries that open files by a narrow name: on Windows the
+// program's narrow conversion (empty when a character does not fit); on the Linux host the
+// file system's UTF-8 form of NativePath.
+std::string NarrowPath(const std::wstring& path);
+
+// Root folders of the drives with removable media that can be read, in order; each ends
+// with the separator. Windows: drives C: and later of the removable type whose volume
+// can be read. Linux host: mount points of removable block devices, sorted; for tests
+// only, the folders named in TALVEX_TEST_REMOVABLE_MEDIA (separated by ":") are added.
+std::vector<std::wstring> RemovableDriveRoots();
 
 // Replaces each %NAME% whose variable is set by its value, as Windows expands
 // environment strings; an unset %NAME% stays as written.

@@ -53,11 +53,14 @@ def build_setting(target, name):
 CONSOLE_BOX = re.compile(r"\n\[([^\]\n]+)\] (.*?)\n\[(OK|yes/no)\] \n?", re.S)
 
 
-def run_linux(answers, env, timeout):
+def run_linux(answers, env, timeout, during=None):
     exe = BUILD["linux"] / "TalvexUpdater"
-    proc = subprocess.run([str(exe)], input="".join(a + "\n" for a in answers).encode(),
-                          env=env, capture_output=True, timeout=timeout)
-    out = proc.stdout.decode("utf-8")  # line ends kept as the program wrote them
+    proc = subprocess.Popen([str(exe)], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    if during:
+        during(proc)
+    stdout, _ = proc.communicate("".join(a + "\n" for a in answers).encode(), timeout=timeout)
+    out = stdout.decode("utf-8")  # line ends kept as the program wrote them
     boxes = [Box(m.group(1), m.group(2), ["ok"] if m.group(3) == "OK" else ["yes", "no"])
              for m in CONSOLE_BOX.finditer(out)]
     log = CONSOLE_BOX.sub("", out)
@@ -85,10 +88,12 @@ def screenshot(name):
     return path
 
 
-def run_windows(answers, env, timeout, shot=None):
+def run_windows(answers, env, timeout, shot=None, during=None):
     exe = BUILD["windows"] / "TalvexUpdater.exe"
     proc = subprocess.Popen(["wine", str(exe)], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+    if during:
+        during(proc)
     boxes, window = [], {}
     answers = list(answers)
     deadline = time.monotonic() + timeout
@@ -153,10 +158,13 @@ def updater(target, tmp_path):
         env["TMPDIR"] = str(tmp_path / "tmp")
         env["SYSTEMROOT"] = str(tmp_path / "windows")
 
-    def run(answers=(), timeout=120, shot=None):
+    def run(answers=(), timeout=120, shot=None, during=None):
+        """`during(process)` runs while the program runs (Windows and Linux alike)."""
         if target == "linux":
-            return run_linux(answers, env, timeout)
-        return run_windows(answers, env, timeout, shot)
+            return run_linux(answers, dict(env, **run.extra_env), timeout, during)
+        return run_windows(answers, env, timeout, shot, during)
+
+    run.extra_env = {}
 
     run.target = target
     return run
@@ -177,3 +185,26 @@ def source(target, tmp_path):
     s = Source(target, tmp_path)
     yield s
     s.stop()
+
+
+def empty_folder(folder):
+    for path in folder.iterdir():
+        shutil.rmtree(path) if path.is_dir() else path.unlink()
+
+
+@pytest.fixture
+def usb_drive(target, tmp_path, updater):
+    """A folder the program sees as a removable drive: Wine's drive E: (of the removable
+    type, see scripts/lib/wine.sh) or the Linux host's test hook."""
+    if target == "windows":
+        folder = Path(os.environ.get("WINEPREFIX", Path.home() / ".wine")) / "removable-e"
+        if not folder.is_dir():
+            pytest.fail("the Wine prefix has no removable drive E: (scripts/test prepares it)")
+        empty_folder(folder)
+        yield folder
+        empty_folder(folder)
+    else:
+        folder = tmp_path / "usb"
+        folder.mkdir()
+        updater.extra_env["TALVEX_TEST_REMOVABLE_MEDIA"] = str(folder)
+        yield folder

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "os/os.h"
@@ -109,6 +112,77 @@ bool MoveFileOver(const std::wstring& from, const std::wstring& to) {
 }
 
 std::wstring NativePath(const std::wstring& path) { return FromUtf8(Resolve(path)); }
+
+std::string NarrowPath(const std::wstring& path) { return Resolve(path); }
+
+namespace {
+
+// True when the block device (or the disk holding the partition) is removable.
+bool RemovableDevice(const std::string& device) {
+  if (device.rfind("/dev/", 0) != 0) return false;
+  char real[PATH_MAX];
+  if (realpath(device.c_str(), real) == nullptr) return false;
+  const std::string name = std::string(real).substr(std::string(real).rfind('/') + 1);
+  // /sys/class/block/<name> is the disk or, for a partition, a child of its disk.
+  char link[PATH_MAX];
+  const std::string entry = "/sys/class/block/" + name;
+  std::string disk = name;
+  if (realpath(entry.c_str(), link) != nullptr) {
+    std::ifstream partition(entry + "/partition");
+    if (partition) {
+      std::string parent = link;
+      parent = parent.substr(0, parent.rfind('/'));
+      disk = parent.substr(parent.rfind('/') + 1);
+    }
+  }
+  std::ifstream removable("/sys/block/" + disk + "/removable");
+  int flag = 0;
+  return removable >> flag && flag == 1;
+}
+
+// /proc/mounts escapes spaces and other characters in octal.
+std::string Unescape(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const bool octal = field[i] == '\\' && i + 3 < field.size() &&
+                       field.find_first_not_of("01234567", i + 1) >= i + 4;
+    if (octal) {
+      out.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
+      i += 3;
+    } else {
+      out.push_back(field[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::wstring> RemovableDriveRoots() {
+  std::vector<std::string> found;
+  std::ifstream mounts("/proc/mounts");
+  std::string device, mountPoint, rest;
+  while (mounts >> device >> mountPoint && std::getline(mounts, rest)) {
+    if (RemovableDevice(device)) found.push_back(Unescape(mountPoint));
+  }
+  std::sort(found.begin(), found.end());
+  if (const char* test = std::getenv("TALVEX_TEST_REMOVABLE_MEDIA")) {
+    std::string list = test;
+    for (std::size_t start = 0; start <= list.size();) {
+      const std::size_t end = std::min(list.find(':', start), list.size());
+      if (end > start) found.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  std::vector<std::wstring> roots;
+  for (std::string root : found) {
+    struct stat info;
+    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;  // no readable medium
+    if (root.back() != '/') root += '/';
+    roots.push_back(FromUtf8(root));
+  }
+  return roots;
+}
 
 bool CreateFolderTree(const std::wstring& folder) {
   const std::string path = Resolve(folder);

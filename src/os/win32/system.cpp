@@ -200,3 +200,25 @@ bool IsWindows8OrLater() {
 }
 
 }  // namespace os
+
+#include "util/text.h"
+
+namespace os {
+
+std::string NarrowPath(const std::wstring& path) { return ToNarrow(path); }
+
+std::vector<std::wstring> RemovableDriveRoots() {
+  std::vector<std::wstring> roots;
+  wchar_t buffer[260] = {};
+  if (GetLogicalDriveStringsW(259, buffer) == 0) return roots;
+  for (const wchar_t* root = buffer; *root != L'\0'; root += wcslen(root) + 1) {
+    if (root[0] < L'C') continue;  // drives A: and B: are never searched
+    wchar_t volume[255];
+    if (!GetVolumeInformationW(root, volume, 255, nullptr, nullptr, nullptr, nullptr, 0)) continue;
+    if (GetDriveTypeW(root) != DRIVE_REMOVABLE) continue;
+    roots.emplace_back(root);
+  }
+  return roots;
+}
+
+}  // namespace os
