@@ -18,6 +18,9 @@ set(TALVEX_SIGNATURE_KEY_FILE "" CACHE FILEPATH
 set(TALVEX_INSTALLER_PUBLISHER "Talvex Development Publisher" CACHE STRING
     "Signer name that the installer tool's code signature must carry (development value)")
 
+set(TALVEX_TRUSTED_ROOTS "" CACHE STRING
+    "Linux host only: PEM files of further trusted code-signing roots, separated by ;")
+
 set(_key "${TALVEX_PACKAGE_SIGNATURE_KEY}")
 set(_iv "${TALVEX_PACKAGE_SIGNATURE_IV}")
 if(TALVEX_SIGNATURE_KEY_FILE)
@@ -45,7 +48,7 @@ talvex_hex_bytes(TALVEX_KEY_BYTES "${_key}" "PackageSignatureKey")
 talvex_hex_bytes(TALVEX_IV_BYTES "${_iv}" "PackageSignatureIV")
 
 foreach(_v TALVEX_UPDATE_SERVER TALVEX_SCHEMA_BASE_URL TALVEX_UPDATEINFO_SCHEMA_HOST
-           TALVEX_INSTALLER_PUBLISHER)
+           TALVEX_INSTALLER_PUBLISHER TALVEX_TRUSTED_ROOTS)
   if("${${_v}}" MATCHES "[\"\\\\]")
     message(FATAL_ERROR "${_v} must not hold quotes or backslashes")
   endif()

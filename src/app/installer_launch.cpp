@@ -17,9 +17,14 @@ bool LaunchInstallerTool() {
   const std::wstring folder = last == std::wstring::npos ? tool : tool.substr(0, last);
   const std::wstring parameters = InstallerToolParameters(os::CurrentProcessId());
 
-  // The tool runs with administrator rights: only a file signed by our publisher starts.
-  if (!os::CodeSignatureNames(tool, settings::kInstallerToolPublisher)) return false;
-  return RunProgram(tool, parameters, folder);
+  // The tool runs with administrator rights: only a file signed by our publisher starts,
+  // and it stays held from the check until it has been started.
+  os::HeldFile* held = os::HoldFile(tool);
+  if (held == nullptr) return false;
+  const bool trusted = os::CodeSignatureNames(held, settings::kInstallerToolPublisher);
+  const bool started = trusted && RunProgram(tool, parameters, folder);
+  os::Release(held);
+  return started;
 }
 
 bool RunProgram(const std::wstring& file, const std::wstring& parameters, const std::wstring& folder) {

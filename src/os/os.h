@@ -111,7 +111,14 @@ void KeepAwake();
 bool StartProgram(const std::wstring& file, const std::wstring& parameters,
                   const std::wstring& folder);
 
-// True when the file carries a valid code signature whose signer is `publisher`.
-bool CodeSignatureNames(const std::wstring& file, const std::wstring& publisher);
+// A file held open for reading, shared for reading only: nobody can change, replace or
+// delete it until it is released, so the file that was checked is the file started.
+struct HeldFile;
+HeldFile* HoldFile(const std::wstring& path);
+void Release(HeldFile* file);
+
+// True when the held file carries a valid code signature (Authenticode) that chains to a
+// trusted root and whose signer's name is exactly `publisher`.
+bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher);
 
 }  // namespace os

@@ -39,6 +39,7 @@ class RunResult:
     log: str
     boxes: list = field(default_factory=list)
     window: dict = field(default_factory=dict)
+    pid: int = 0  # the updater's process id as the system gave it
 
 
 def build_setting(target, name):
@@ -64,7 +65,7 @@ def run_linux(answers, env, timeout, during=None):
     boxes = [Box(m.group(1), m.group(2), ["ok"] if m.group(3) == "OK" else ["yes", "no"])
              for m in CONSOLE_BOX.finditer(out)]
     log = CONSOLE_BOX.sub("", out)
-    return RunResult(proc.returncode, log, boxes)
+    return RunResult(proc.returncode, log, boxes, pid=proc.pid)
 
 
 def probe(*args, timeout=60):
@@ -122,7 +123,7 @@ def run_windows(answers, env, timeout, shot=None, during=None):
     finally:
         if proc.poll() is None:
             proc.kill()
-    return RunResult(code, window.get("log_text", ""), boxes, window)
+    return RunResult(code, window.get("log_text", ""), boxes, window, window.get("pid", 0))
 
 
 @pytest.fixture(scope="session")
@@ -162,7 +163,7 @@ def updater(target, tmp_path):
         """`during(process)` runs while the program runs (Windows and Linux alike)."""
         if target == "linux":
             return run_linux(answers, dict(env, **run.extra_env), timeout, during)
-        return run_windows(answers, env, timeout, shot, during)
+        return run_windows(answers, dict(env, **run.extra_env), timeout, shot, during)
 
     run.extra_env = {}
 
@@ -208,3 +209,18 @@ def usb_drive(target, tmp_path, updater):
         folder.mkdir()
         updater.extra_env["TALVEX_TEST_REMOVABLE_MEDIA"] = str(folder)
         yield folder
+
+
+@pytest.fixture(scope="session")
+def signed_tools():
+    """Installer tool variants signed at test time (see pki.py)."""
+    from pki import make_tools
+    return make_tools(build_setting("linux", "TALVEX_INSTALLER_PUBLISHER"))
+
+
+@pytest.fixture
+def trusted_root(target, signed_tools):
+    if target == "windows":
+        from pki import trust_root_in_wine
+        trust_root_in_wine()
+    return signed_tools

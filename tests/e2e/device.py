@@ -89,7 +89,10 @@ class Source:
         self.log = tmp_path / "server.log"
 
     def tool(self, variant="BXUpdateTool.exe"):
-        shutil.copy(TOOLS / variant, self.folder / "BXUpdateTool.exe")
+        self.tool_file(TOOLS / variant)
+
+    def tool_file(self, path):
+        shutil.copy(path, self.folder / "BXUpdateTool.exe")
 
     def package(self, name, content):
         path = self.folder / name

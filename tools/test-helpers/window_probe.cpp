@@ -143,19 +143,22 @@ int ReportWindow(DWORD timeoutMs) {
   }
   RECT client;
   GetClientRect(window, &client);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
   std::printf(
       "{\"title\": %s, \"x\": %ld, \"y\": %ld, \"width\": %ld, \"height\": %ld, "
       "\"style\": %lu, \"exstyle\": %lu, \"has_menu\": %s, \"screen_width\": %d, "
       "\"screen_height\": %d, \"client_width\": %ld, \"client_height\": %ld, "
       "\"log_found\": %s, \"log_style\": %lu, \"log_limit\": %llu, \"log_width\": %ld, "
-      "\"log_height\": %ld, \"log_text\": %s}\n",
+      "\"log_height\": %ld, \"log_text\": %s, \"pid\": %lu}\n",
       Json(WindowText(window)).c_str(), rect.left, rect.top, rect.right - rect.left,
       rect.bottom - rect.top, static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
       static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)),
       GetMenu(window) != nullptr ? "true" : "false", GetSystemMetrics(SM_CXSCREEN),
       GetSystemMetrics(SM_CYSCREEN), client.right, client.bottom, log ? "true" : "false",
       static_cast<unsigned long>(logStyle), static_cast<unsigned long long>(logLimit),
-      logRect.right - logRect.left, logRect.bottom - logRect.top, Json(logText).c_str());
+      logRect.right - logRect.left, logRect.bottom - logRect.top, Json(logText).c_str(),
+      static_cast<unsigned long>(pid));
   return 0;
 }
 

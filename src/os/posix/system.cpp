@@ -12,8 +12,15 @@
 #include <string>
 
 #include "os/os.h"
+#include "build_settings.h"
+#include "os/posix/authenticode.h"
 #include "os/posix/native_text.h"
 #include "util/pe_version.h"
+
+#include <sys/file.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <fstream>
 #include <iterator>
@@ -142,10 +149,50 @@ bool StartProgram(const std::wstring& file, const std::wstring& parameters,
   return true;
 }
 
-bool CodeSignatureNames(const std::wstring&, const std::wstring&) {
-  // Code signatures cannot be verified in this build, so none is accepted and the
-  // installer tool is never started.
-  return false;
+struct HeldFile {
+  int fd;
+};
+
+HeldFile* HoldFile(const std::wstring& path) {
+  const int fd = open(posix::ToUtf8(NativePath(path)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // Writers of this port take the same lock exclusively: none can open the file now.
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return new HeldFile{fd};
+}
+
+void Release(HeldFile* file) {
+  if (file == nullptr) return;
+  close(file->fd);
+  delete file;
+}
+
+bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
+  if (file == nullptr) return false;
+  std::string image;
+  char block[65536];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(file->fd, block, sizeof block, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    image.append(block, static_cast<std::size_t>(got));
+    at += got;
+  }
+  // The system's roots and those of the build settings.
+  std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> roots(X509_STORE_new(), X509_STORE_free);
+  if (!roots || X509_STORE_set_default_paths(roots.get()) != 1) return false;
+  const std::string extra = settings::kTrustedRoots;
+  for (std::size_t start = 0; start < extra.size();) {
+    const std::size_t end = std::min(extra.find(';', start), extra.size());
+    const std::string pem = extra.substr(start, end - start);
+    if (!pem.empty()) X509_STORE_load_file(roots.get(), pem.c_str());  // a missing file adds nothing
+    start = end + 1;
+  }
+  return posix::AuthenticodeSignerIs(image, posix::ToUtf8(publisher), roots.get());
 }
 
 }  // namespace os

@@ -1,6 +1,9 @@
 // Processes, waits and files on Windows.
 #include <windows.h>
 #include <process.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -50,10 +53,56 @@ bool StartProgram(const std::wstring& file, const std::wstring& parameters,
   return ShellExecuteExW(&info) != FALSE;
 }
 
-bool CodeSignatureNames(const std::wstring&, const std::wstring&) {
-  // Code signatures cannot be verified in this build, so none is accepted and the
-  // installer tool is never started.
-  return false;
+struct HeldFile {
+  HANDLE handle;
+  std::wstring path;
+};
+
+HeldFile* HoldFile(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return new HeldFile{handle, path};
+}
+
+void Release(HeldFile* file) {
+  if (file == nullptr) return;
+  CloseHandle(file->handle);
+  delete file;
+}
+
+bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
+  if (file == nullptr) return false;
+  WINTRUST_FILE_INFO fileInfo = {};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = file->path.c_str();
+  fileInfo.hFile = file->handle;  // the held file itself is read
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  // No revocation check: updates from a USB drive run offline, where an online check
+  // could only fail or stall. Trust rests on the chain to a trusted root and the signer.
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwProvFlags = WTD_REVOCATION_CHECK_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+
+  bool named = false;
+  if (status == ERROR_SUCCESS) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    if (signer != nullptr && signer->csCertChain > 0 && signer->pasCertChain[0].pCert != nullptr) {
+      wchar_t name[512] = L"";
+      CertGetNameStringW(signer->pasCertChain[0].pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 512);
+      named = publisher == name;
+    }
+  }
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  return named;
 }
 
 std::uint32_t AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
