@@ -40,13 +40,16 @@ class LargeBlocks : public CryptoPP::Bufferless<CryptoPP::Filter> {
 }  // namespace
 
 std::wstring PackageSignature(const std::wstring& packagePath) {
+  return PackageSignature(packagePath, settings::kPackageSignatureKey, settings::kPackageSignatureIV);
+}
+
+std::wstring PackageSignature(const std::wstring& packagePath, const unsigned char* key, const unsigned char* iv) {
   using namespace CryptoPP;
   std::ifstream stream(std::filesystem::path(os::NativePath(packagePath)), std::ios::binary);
   if (!stream) return std::wstring();
 
   CBC_Mode<Twofish>::Encryption cipher;
-  cipher.SetKeyWithIV(settings::kPackageSignatureKey, 16, settings::kPackageSignatureIV,
-                      cipher.IVSize());
+  cipher.SetKeyWithIV(key, 16, iv, cipher.IVSize());
   Weak1::MD5 md5;
   byte output[128] = {};
   try {

@@ -5,8 +5,10 @@
 
 #include <string>
 
-// The signature of a file; empty when the file cannot be read.
+// The signature of a file under the build's key and IV; empty when it cannot be read.
 std::wstring PackageSignature(const std::wstring& packagePath);
+// The same under another 16-byte key and IV (the publisher's tool may be given them).
+std::wstring PackageSignature(const std::wstring& packagePath, const unsigned char* key, const unsigned char* iv);
 
 // True when the file's signature equals `signature` exactly (case and length included).
 bool VerifyPackage(const std::wstring& packagePath, const std::wstring& signature);
