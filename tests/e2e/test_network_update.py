@@ -126,3 +126,40 @@ def test_tool_with_another_description(updater, device, source):
     result = updater()
     assert [b.text for b in result.boxes] == [CANNOT_CONNECT]
     assert source.requests() == ["/update/BXUpdateTool.exe"]
+
+
+def test_window_during_a_slow_download(updater, device, source, tmp_path):
+    if updater.target != "windows":
+        import pytest
+        pytest.skip("the console program has no window")
+    from conftest import probe, screenshot
+    device.describe("SOFTWARE", device.components / "Software")
+    device.install(device.components / "Software" / "Speech", "Speech", "SOFTWARE", 1, 0, "2020-01-01")
+    source.tool()
+    # The server sends half of this package, pauses five seconds, then sends the rest.
+    generated = tmp_path / "generated.upd"
+    generated.write_bytes(bytes((7 * i + 3) % 256 for i in range(1000)))
+    from device import sign
+    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause5/slow_1_01.upd",
+                                          sign(generated))]})
+    source.all_indexes()
+    source.serve()
+    seen = {}
+
+    def look(process):
+        import time
+        for _ in range(100):
+            window = probe("window", "1000") or {}
+            if "Downloading slow_1_01.upd..." in window.get("log_text", ""):
+                time.sleep(2.5)
+                seen.update(probe("window", "1000"))
+                screenshot("windows-downloading.png")
+                return
+            time.sleep(0.1)
+
+    result = updater(answers=["no"], during=look)
+
+    assert [b.text for b in result.boxes] == [READY]
+    # While the server pauses, the line has no outcome yet and dots keep coming.
+    assert re.search(r"Downloading slow_1_01\.upd\.\.\.\.+$", seen["log_text"]), seen["log_text"]
+    assert re.search(r"Downloading slow_1_01\.upd\.\.\.\.{3,} Ok", result.log), result.log
