@@ -133,6 +133,31 @@ class Source:
             time.sleep(0.05)
         raise RuntimeError("the test server did not start")
 
+    def serve_nginx(self, work):
+        """The source served by nginx, as a plain static web server would serve it."""
+        address = urlsplit(build_setting(self.target, "TALVEX_UPDATE_SERVER"))
+        port = address.port or 80
+        conf = work / "nginx.conf"
+        conf.write_text(f"""
+daemon off; worker_processes 1; pid {work}/nginx.pid; error_log {work}/nginx-error.log;
+user root;  # the workers must read the test folders, which only root may enter
+events {{ worker_connections 64; }}
+http {{
+  access_log {work}/nginx-access.log; client_body_temp_path {work}/body;
+  proxy_temp_path {work}/proxy; fastcgi_temp_path {work}/fastcgi;
+  uwsgi_temp_path {work}/uwsgi; scgi_temp_path {work}/scgi;
+  server {{ listen 127.0.0.1:{port}; location /update/ {{ alias {self.folder}/; }} }}
+}}
+""")
+        self.server = subprocess.Popen(["nginx", "-c", str(conf)], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", port)) == 0:
+                    return
+            time.sleep(0.05)
+        raise RuntimeError(f"nginx could not listen on port {port}")
+
     def requests(self):
         address = urlsplit(build_setting(self.target, "TALVEX_UPDATE_SERVER"))
         import json
