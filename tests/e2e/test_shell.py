@@ -52,3 +52,12 @@ def test_main_window_as_specified(updater):
     assert w["log_limit"] >= 0x7FFFFFFE
     assert result.log == "Please wait...\r\n"
     assert result.boxes[0].owner_class == "DUV_Talvex_Update_Checker_Class"
+
+
+def test_missing_temporary_path_ends_with_exit_code_1(updater, tmp_path):
+    if updater.target != "linux":
+        pytest.skip("Wine takes its temporary path from its prefix; the unit tests cover Windows")
+    updater.extra_env["TMPDIR"] = str(tmp_path / "missing")
+    result = updater()
+    assert [(b.caption, b.text) for b in result.boxes] == [("Error", "Bad Temp path.\nError code: 0x911")]
+    assert result.exit_code == 1
