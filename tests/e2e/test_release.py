@@ -1,17 +1,15 @@
 """A whole release: a source made by talvex-publish and served by nginx, a device with
 several kinds of components, multi-link chains, an EYEGAZE package, a pre-release SOFTWARE
 component; the Yes and No answers."""
-import json
 import os
 import subprocess
-import time
 from xml.etree import ElementTree
 
 import pytest
 
 from conftest import BUILD
 from test_network_update import READY
-from test_trust import record_path, tool_working_folder
+from test_trust import received, record_path, tool_working_folder
 
 PUBLISH = BUILD["linux"] / "tools" / "talvex-publish"
 EXPECTED = ["speech_1_01.upd", "speech_1_02.upd", "tracker_2_04.upd", "anna_3_02.upd"]
@@ -61,14 +59,10 @@ def test_yes_starts_the_tool_with_everything_beside_it(updater, device, release,
 
     assert [b.text for b in result.boxes] == [READY]
     assert result.exit_code == 1
-    for _ in range(200):
-        if record.exists() and record.stat().st_size > 0:
-            break
-        time.sleep(0.1)
-    received = json.loads(record.read_text())
-    assert received["command_line"] == "%08X" % result.pid
-    assert received["working_folder"].lower() == tool_working_folder(device, updater.target).lower()
-    assert set(EXPECTED + ["UpdateInfo.xml", "Beta"]) <= set(received["files"])
+    tool = received(record)
+    assert tool["command_line"] == "%08X" % result.pid
+    assert tool["working_folder"].lower() == tool_working_folder(device, updater.target).lower()
+    assert set(EXPECTED + ["UpdateInfo.xml", "Beta"]) <= set(tool["files"])
     info = ElementTree.fromstring((tmp_path / "tool-record.json.UpdateInfo.xml").read_bytes().decode("utf-16"))
     assert [u.text for u in info.find("UpdateList")] == EXPECTED  # types in table order, chains in order
     assert info.find("IsTargetHardware").text == "true"

@@ -26,13 +26,28 @@ def tool_working_folder(device, target):
     return "C:\\users\\" + os.environ.get("USER", "root") + "\\Temp\\DUV_Talvex_Software_Updates"
 
 
-@pytest.mark.parametrize("variant", ["unsigned", "other-publisher", "changed"])
-def test_untrusted_tools_never_start(updater, device, source, trusted_root, tmp_path, variant):
+def prepare(updater, device, source, tool, tmp_path):
+    """The speech device, a source whose tool is `tool`, and where the tool records."""
     speech_device(device, source)
-    source.tool_file(trusted_root / f"{variant}.exe")
+    source.tool_file(tool)
     source.serve()
     record, program_record = record_path(device, tmp_path)
     updater.extra_env["TALVEX_TOOL_RECORD"] = program_record
+    return record
+
+
+def received(record):
+    """What the tool recorded; it may still be running when the updater has ended."""
+    for _ in range(200):
+        if record.exists() and record.stat().st_size > 0:
+            break
+        time.sleep(0.1)
+    return json.loads(record.read_text())
+
+
+@pytest.mark.parametrize("variant", ["unsigned", "other-publisher", "changed"])
+def test_untrusted_tools_never_start(updater, device, source, trusted_root, tmp_path, variant):
+    record = prepare(updater, device, source, trusted_root / f"{variant}.exe", tmp_path)
 
     result = updater(answers=["yes"])
 
@@ -43,24 +58,16 @@ def test_untrusted_tools_never_start(updater, device, source, trusted_root, tmp_
 
 
 def test_the_signed_tool_starts(updater, device, source, trusted_root, tmp_path):
-    speech_device(device, source)
-    source.tool_file(trusted_root / "signed.exe")
-    source.serve()
-    record, program_record = record_path(device, tmp_path)
-    updater.extra_env["TALVEX_TOOL_RECORD"] = program_record
+    record = prepare(updater, device, source, trusted_root / "signed.exe", tmp_path)
 
     result = updater(answers=["yes"])
 
     assert [b.text for b in result.boxes] == [READY]
     assert result.exit_code == 1
-    for _ in range(200):
-        if record.exists() and record.stat().st_size > 0:
-            break
-        time.sleep(0.1)
-    received = json.loads(record.read_text())
+    tool = received(record)
     assert result.pid > 0
-    assert received["command_line"] == "%08X" % result.pid
-    assert received["working_folder"].lower() == tool_working_folder(device, updater.target).lower()
-    assert {"UpdateInfo.xml", "speech_1_01.upd", "speech_1_02.upd", "anna_3_02.upd"} <= set(received["files"])
+    assert tool["command_line"] == "%08X" % result.pid
+    assert tool["working_folder"].lower() == tool_working_folder(device, updater.target).lower()
+    assert {"UpdateInfo.xml", "speech_1_01.upd", "speech_1_02.upd", "anna_3_02.upd"} <= set(tool["files"])
     handed = (tmp_path / "tool-record.json.UpdateInfo.xml").read_bytes()
     assert handed == (device.temp / "UpdateInfo.xml").read_bytes()

@@ -3,6 +3,7 @@
 
 #include "platform/component_type.h"
 #include "platform/version_info.h"
+#include "unit/support/dates.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ TEST(ComponentTypeFromName, MatchesTableTextsIgnoringAsciiCaseOnly) {
   };
   for (const auto& [text, type] : cases) EXPECT_EQ(ComponentTypeFromName(text), type) << text;
   for (int t = 0; t < TYPE_COUNT; ++t) EXPECT_EQ(ComponentTypeFromName(ComponentTypeNames[t]), t);
-}
-
-SystemTime Day(int y, int m, int d) {
-  SystemTime t;
-  t.wYear = static_cast<std::uint16_t>(y);
-  t.wMonth = static_cast<std::uint16_t>(m);
-  t.wDay = static_cast<std::uint16_t>(d);
-  return t;
 }
 
 TEST(CVersionData, BuildsVersionTexts) {

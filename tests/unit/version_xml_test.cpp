@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "os/os.h"
 #include "platform/version_info.h"
+#include "unit/support/dates.h"
 #include "unit/support/temp_dir.h"
 
 #ifdef _WIN32
@@ -145,14 +146,6 @@ std::wstring ExpectedFile(const std::wstring& identity, const std::wstring& prer
          L"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          L"xsi:schemaLocation=\"xmlns " + base + L"/xsd/Version_1.05_2014-07-07.xsd\">\n" +
          identity + prerequisites + L"</VersionInfo>\n";
-}
-
-SystemTime Day(int y, int m, int d) {
-  SystemTime t;
-  t.wYear = static_cast<std::uint16_t>(y);
-  t.wMonth = static_cast<std::uint16_t>(m);
-  t.wDay = static_cast<std::uint16_t>(d);
-  return t;
 }
 
 TEST(SaveVersionXml, WritesTheExactBytes) {

@@ -1,29 +1,26 @@
-// Processes, waits and files on the Linux host.
+// Processes, waits, code trust and the environment on the Linux host.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
-#include "os/os.h"
 #include "build_settings.h"
+#include "os/os.h"
 #include "os/posix/authenticode.h"
 #include "os/posix/native_text.h"
 #include "util/pe_version.h"
-
-#include <sys/file.h>
-
-#include <algorithm>
-#include <memory>
-
-#include <fstream>
-#include <iterator>
 
 namespace os {
 

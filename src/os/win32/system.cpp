@@ -1,15 +1,16 @@
-// Processes, waits and files on Windows.
+// Processes, waits, files, code trust and drives on Windows.
 #include <windows.h>
 #include <process.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
-#include <shellapi.h>
-#include <shlobj.h>
 
 #include <cstdlib>
 
 #include "os/os.h"
+#include "util/text.h"
 
 namespace os {
 
@@ -211,10 +212,6 @@ void KeepAwake() { SetThreadExecutionState(ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUI
 
 void Exit(int code) { std::exit(code); }
 
-}  // namespace os
-
-namespace os {
-
 std::wstring ExpandEnvironment(const std::wstring& text) {
   wchar_t buffer[261] = {};
   const DWORD length = ExpandEnvironmentStringsW(text.c_str(), buffer, 261);
@@ -247,12 +244,6 @@ bool IsWindows8OrLater() {
   getVersion(&info);
   return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
 }
-
-}  // namespace os
-
-#include "util/text.h"
-
-namespace os {
 
 std::string NarrowPath(const std::wstring& path) { return ToNarrow(path); }
 
