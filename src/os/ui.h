@@ -18,6 +18,10 @@ void PumpMessages();
 // Shows a message box without icon, owned by the main window.
 Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Buttons buttons);
 
+// True once the user has asked to stop the run (the console's Ctrl+C); the window has no
+// such request.
+bool CancelRequestedByUser();
+
 // Shows an OK message box, owned by the main window, with the system's default caption.
 void ShowMessageDefaultCaption(const std::wstring& text);
 

@@ -48,6 +48,8 @@ bool INetUpdate::Open() {
   return CurlHandle != nullptr;
 }
 
+bool INetUpdate::IsCancelled() { return CancelRequested || os::CancelRequestedByUser(); }
+
 bool INetUpdate::FetchFile(const std::wstring& name, const wchar_t* signature) {
   if (IsCancelled()) return false;
   if (!IsPlainFileName(LastNameComponent(name))) return false;

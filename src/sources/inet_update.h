@@ -19,7 +19,8 @@ class INetUpdate final : public Update {
   bool FetchFile(const std::wstring& name, const wchar_t* signature) override;
   bool Open() override;
   bool IsNetworkSource() override { return true; }
-  bool IsCancelled() override { return CancelRequested; }
+  // The run stops when the flag is raised or the user asked to stop (the console's Ctrl+C).
+  bool IsCancelled() override;
 
   // One download attempt of `name` into the temporary folder.
   bool DownloadOnce(const std::wstring& name, const wchar_t* signature);

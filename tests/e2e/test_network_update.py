@@ -163,3 +163,29 @@ def test_window_during_a_slow_download(updater, device, source, tmp_path):
     # While the server pauses, the line has no outcome yet and dots keep coming.
     assert re.search(r"Downloading slow_1_01\.upd\.\.\.\.+$", seen["log_text"]), seen["log_text"]
     assert re.search(r"Downloading slow_1_01\.upd\.\.\.\.{3,} Ok", result.log), result.log
+
+
+def test_ctrl_c_stops_the_console_run_silently(updater, device, source, tmp_path):
+    if updater.target != "linux":
+        import pytest
+        pytest.skip("Ctrl+C belongs to the console program")
+    import signal
+    import time
+    speech_device(device, source)
+    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause20/slow.upd", "00")]})
+    source.serve()
+
+    def interrupt(process):
+        for _ in range(300):
+            if "/update/~pause20/slow.upd" in source.requests():
+                break
+            time.sleep(0.05)
+        process.send_signal(signal.SIGINT)
+
+    started = time.monotonic()
+    result = updater(during=interrupt)
+
+    assert result.boxes == []  # a cancelled run ends without any message
+    assert result.exit_code == 0
+    assert time.monotonic() - started < 15  # the paused transfer was abandoned
+    assert source.requests().count("/update/~pause20/slow.upd") == 1

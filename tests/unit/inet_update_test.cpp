@@ -135,3 +135,15 @@ TEST(DownloadWithoutServer, FailsEachAttempt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Download, StopsWhenTheUserAsksToStop) {
+  TestUi().cancelled = true;
+  EXPECT_TRUE(update.IsCancelled());
+  EXPECT_FALSE(update.FetchFile(L"a.upd", nullptr));
+  EXPECT_TRUE(ServerRequests().empty());
+  TestUi().cancelled = false;
+}
+
+}  // namespace

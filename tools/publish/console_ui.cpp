@@ -10,5 +10,6 @@ Answer ShowMessage(const std::wstring&, const std::wstring&, Buttons buttons) {
   return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }
 void ShowMessageDefaultCaption(const std::wstring&) {}
+bool CancelRequestedByUser() { return false; }
 
 }  // namespace os

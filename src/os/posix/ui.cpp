@@ -1,5 +1,6 @@
 // The console user interface: the log goes to standard output, a message box prints
 // its caption and text and reads the answer from standard input.
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -42,6 +43,15 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
 }  // namespace os
 
 namespace os {
+
+namespace {
+volatile std::sig_atomic_t Interrupted = 0;
+extern "C" void OnInterrupt(int) { Interrupted = 1; }
+// Ctrl+C asks the run to stop rather than killing the process mid-write.
+const bool InterruptHandled = std::signal(SIGINT, OnInterrupt) != SIG_ERR;
+}  // namespace
+
+bool CancelRequestedByUser() { return InterruptHandled && Interrupted != 0; }
 
 void ShowMessageDefaultCaption(const std::wstring& text) {
   ShowMessage(text, L"Error", Buttons::Ok);

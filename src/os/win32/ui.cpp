@@ -39,6 +39,8 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
 
 namespace os {
 
+bool CancelRequestedByUser() { return false; }
+
 void ShowMessageDefaultCaption(const std::wstring& text) {
   MessageBoxW(win32::MainWindow, text.c_str(), nullptr, MB_OK);
 }

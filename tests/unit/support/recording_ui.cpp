@@ -23,6 +23,8 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
   return answer;
 }
 
+bool CancelRequestedByUser() { return TestUi().cancelled; }
+
 void ShowMessageDefaultCaption(const std::wstring& text) {
   TestUi().messages.push_back({text, L"(default caption)", Buttons::Ok});
   // Also on stderr, for tests whose process ends right after the message.

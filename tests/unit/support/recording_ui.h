@@ -20,6 +20,8 @@ struct RecordingUi {
   // Answers for Yes/No boxes, taken in order; No when the script is empty.
   std::deque<os::Answer> answers;
   int pumps = 0;
+  // What CancelRequestedByUser answers.
+  bool cancelled = false;
 
   void Reset() { *this = RecordingUi(); }
 };
