@@ -26,12 +26,6 @@ std::wstring Archive(const std::wstring& name) {
   return dir == nullptr ? name : std::wstring(dir, dir + std::strlen(dir)) + kSep + name;
 }
 
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((7 * i + 3) % 256);
-  return bytes;
-}
-
 struct Extraction {
   const char* name;
   const wchar_t* archive;

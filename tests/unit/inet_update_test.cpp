@@ -16,12 +16,6 @@ namespace {
 constexpr wchar_t kPattern1MiBSignature[] =
     L"4CE0B75796BF3081AEFA567ECBBEA89A10C5D0E2D35E0436756C4F139811A339";
 
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((7 * i + 3) % 256);
-  return bytes;
-}
-
 std::filesystem::path Fetched(const std::wstring& name) {
   return std::filesystem::path(CUpdatePath(name).FullPathW);
 }

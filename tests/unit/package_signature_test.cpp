@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((7 * i + 3) % 256);
-  return bytes;
-}
-
 struct Vector {
   const char* name;
   std::string content;

@@ -24,5 +24,8 @@ class TempDir {
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& file);
 
+// The test pattern: byte i is (7 * i + 3) mod 256 (what the test server generates).
+std::string Pattern(std::size_t size);
+
 // UTF-16 LE bytes of an ASCII/Latin-1 text, with the byte-order mark when asked.
 std::string Utf16Le(const std::wstring& text, bool bom);
