@@ -39,7 +39,8 @@ def test_archive_taken_away_before_the_run(updater, device, source, usb_drive):
     # Many old files in the temporary folder: their clearing, after the source was chosen
     # and before the archive is looked for again, leaves time to take the drive away.
     device.temp.mkdir(parents=True, exist_ok=True)
-    for i in range(4000):
+    # (Wine deletes far more slowly than Linux: fewer files give it the same time.)
+    for i in range(4000 if updater.target == "windows" else 20000):
         (device.temp / f"old{i}.tmp").write_bytes(b"x")
 
     def take_away(process):

@@ -81,7 +81,7 @@ TEST_F(Download, SendsEachSegmentPercentEncoded) {
 }
 
 TEST_F(Download, KeepsPrintingDotsWhileTheServerPauses) {
-  EXPECT_TRUE(update.FetchFile(L"~pause3/slow.upd", nullptr));
+  EXPECT_TRUE(update.FetchFile(L"~pause4/slow.upd", nullptr));
   const std::wstring& log = TestUi().log;
   const std::wstring head = L"\r\nDownloading slow.upd...";
   ASSERT_EQ(log.substr(0, head.size()), head);
