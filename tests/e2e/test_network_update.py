@@ -189,3 +189,40 @@ def test_ctrl_c_stops_the_console_run_silently(updater, device, source, tmp_path
     assert result.exit_code == 0
     assert time.monotonic() - started < 15  # the paused transfer was abandoned
     assert source.requests().count("/update/~pause20/slow.upd") == 1
+
+
+def test_about_dialog_opens_during_a_download(updater, device, source, tmp_path):
+    if updater.target != "windows":
+        import pytest
+        pytest.skip("the console program has no window")
+    import time
+    from conftest import probe
+    from device import sign
+    device.describe("SOFTWARE", device.components / "Software")
+    device.install(device.components / "Software" / "Speech", "Speech", "SOFTWARE", 1, 0, "2020-01-01")
+    source.tool()
+    generated = tmp_path / "generated.upd"
+    generated.write_bytes(bytes((7 * i + 3) % 256 for i in range(1000)))
+    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause4/slow_1_01.upd",
+                                          sign(generated))]})
+    source.all_indexes()
+    source.serve()
+    about = {}
+
+    def open_about(process):
+        for _ in range(100):
+            window = probe("window", "1000") or {}
+            if "Downloading slow_1_01.upd..." in window.get("log_text", ""):
+                about.update(probe("about", "5000") or {})
+                return
+            time.sleep(0.1)
+
+    result = updater(answers=["no"], during=open_about)
+
+    assert about.get("caption") == "About Updater"
+    assert about["owner_class"] == "DUV_Talvex_Update_Checker_Class"
+    texts = [(c["class"], c["text"]) for c in about["controls"]]
+    assert ("Static", "Updater, Version 1.0") in texts
+    assert ("Button", "OK") in texts
+    # The download went on and the run reached its question.
+    assert [b.text for b in result.boxes] == [READY]

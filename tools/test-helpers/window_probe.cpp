@@ -5,6 +5,9 @@
 //   window_probe box CAPTION TIMEOUT_MS      waits for a message box; reports it
 //   window_probe press CAPTION ok|yes|no     presses a button of that message box
 //   window_probe window TIMEOUT_MS           waits for the main window; reports it
+//   window_probe about TIMEOUT_MS            sends the main window the About command (104,
+//                                            Help / About ...), waits for the About dialog,
+//                                            reports it and closes it
 //
 // Exit code 0 on success, 2 when nothing was found in time, 1 on bad arguments.
 #include <windows.h>
@@ -132,12 +135,43 @@ int ReportWindow(DWORD timeoutMs) {
   return 0;
 }
 
+struct Controls {
+  std::string json;
+};
+
+BOOL CALLBACK AddControl(HWND control, LPARAM param) {
+  auto* controls = reinterpret_cast<Controls*>(param);
+  char entry[64];
+  std::snprintf(entry, sizeof entry, "{\"id\": %d, \"class\": ", GetDlgCtrlID(control));
+  controls->json += (controls->json.empty() ? "" : ", ") + std::string(entry) + Json(ClassOf(control)) +
+                    ", \"text\": " + Json(WindowText(control)) + "}";
+  return TRUE;
+}
+
+int ReportAbout(DWORD timeoutMs) {
+  HWND window = WaitFor(kMainClass, nullptr, timeoutMs);
+  if (window == nullptr) return 2;
+  // Posted: the program only handles it while some work of it pumps messages.
+  PostMessageW(window, WM_COMMAND, 104, 0);
+  HWND about = WaitFor(L"#32770", L"About Updater", timeoutMs);
+  if (about == nullptr) return 2;
+  Controls controls;
+  EnumChildWindows(about, AddControl, reinterpret_cast<LPARAM>(&controls));
+  HWND owner = GetWindow(about, GW_OWNER);
+  std::printf("{\"caption\": %s, \"owner_class\": %s, \"controls\": [%s]}\n", Json(WindowText(about)).c_str(),
+              Json(ClassOf(owner)).c_str(), controls.json.c_str());
+  PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wcscmp(argv[1], L"box") == 0) return ReportBox(argv[2], std::wcstoul(argv[3], nullptr, 10));
   if (argc == 4 && std::wcscmp(argv[1], L"press") == 0) return PressButton(argv[2], argv[3]);
   if (argc == 3 && std::wcscmp(argv[1], L"window") == 0) return ReportWindow(std::wcstoul(argv[2], nullptr, 10));
-  std::fprintf(stderr, "usage: window_probe box CAPTION TIMEOUT_MS | press CAPTION ok|yes|no | window TIMEOUT_MS\n");
+  if (argc == 3 && std::wcscmp(argv[1], L"about") == 0) return ReportAbout(std::wcstoul(argv[2], nullptr, 10));
+  std::fprintf(stderr, "usage: window_probe box CAPTION TIMEOUT_MS | press CAPTION ok|yes|no | window TIMEOUT_MS"
+                       " | about TIMEOUT_MS\n");
   return 1;
 }
