@@ -1,7 +1,14 @@
 """A network update from the first log line to the question, on both targets: a device
 tree, a source served over HTTP, and what the program shows, fetches and writes."""
 import re
+import signal
+import time
 from xml.etree import ElementTree
+
+import pytest
+
+from conftest import probe, screenshot
+from device import sign
 
 CANNOT_CONNECT = ("Unable to connect to Update server. Please check your internet "
                   "connection and try again.")
@@ -128,36 +135,44 @@ def test_tool_with_another_description(updater, device, source):
     assert source.requests() == ["/update/BXUpdateTool.exe"]
 
 
-def test_window_during_a_slow_download(updater, device, source, tmp_path):
-    if updater.target != "windows":
-        import pytest
-        pytest.skip("the console program has no window")
-    from conftest import probe, screenshot
+def slow_download(device, source, tmp_path, pause):
+    """One SOFTWARE component whose only package the server sends half of, then pauses
+    `pause` seconds before the rest."""
     device.describe("SOFTWARE", device.components / "Software")
     device.install(device.components / "Software" / "Speech", "Speech", "SOFTWARE", 1, 0, "2020-01-01")
     source.tool()
-    # The server sends half of this package, pauses five seconds, then sends the rest.
-    generated = tmp_path / "generated.upd"
+    generated = tmp_path / "generated.upd"  # what the server generates for the name
     generated.write_bytes(bytes((7 * i + 3) % 256 for i in range(1000)))
-    from device import sign
-    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause5/slow_1_01.upd",
+    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", f"~pause{pause}/slow_1_01.upd",
                                           sign(generated))]})
     source.all_indexes()
     source.serve()
-    seen = {}
 
-    def look(process):
-        import time
+
+def when_downloading(action):
+    """A `during` hook: runs `action` once the window shows the package's line."""
+    def wait(process):
         for _ in range(100):
             window = probe("window", "1000") or {}
             if "Downloading slow_1_01.upd..." in window.get("log_text", ""):
-                time.sleep(2.5)
-                seen.update(probe("window", "1000"))
-                screenshot("windows-downloading.png")
+                action()
                 return
             time.sleep(0.1)
+    return wait
 
-    result = updater(answers=["no"], during=look)
+
+def test_window_during_a_slow_download(updater, device, source, tmp_path):
+    if updater.target != "windows":
+        pytest.skip("the console program has no window")
+    slow_download(device, source, tmp_path, 5)
+    seen = {}
+
+    def look():
+        time.sleep(2.5)
+        seen.update(probe("window", "1000"))
+        screenshot("windows-downloading.png")
+
+    result = updater(answers=["no"], during=when_downloading(look))
 
     assert [b.text for b in result.boxes] == [READY]
     # While the server pauses, the line has no outcome yet and dots keep coming.
@@ -167,10 +182,7 @@ def test_window_during_a_slow_download(updater, device, source, tmp_path):
 
 def test_ctrl_c_stops_the_console_run_silently(updater, device, source, tmp_path):
     if updater.target != "linux":
-        import pytest
         pytest.skip("Ctrl+C belongs to the console program")
-    import signal
-    import time
     speech_device(device, source)
     source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause20/slow.upd", "00")]})
     source.serve()
@@ -193,31 +205,11 @@ def test_ctrl_c_stops_the_console_run_silently(updater, device, source, tmp_path
 
 def test_about_dialog_opens_during_a_download(updater, device, source, tmp_path):
     if updater.target != "windows":
-        import pytest
         pytest.skip("the console program has no window")
-    import time
-    from conftest import probe
-    from device import sign
-    device.describe("SOFTWARE", device.components / "Software")
-    device.install(device.components / "Software" / "Speech", "Speech", "SOFTWARE", 1, 0, "2020-01-01")
-    source.tool()
-    generated = tmp_path / "generated.upd"
-    generated.write_bytes(bytes((7 * i + 3) % 256 for i in range(1000)))
-    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause4/slow_1_01.upd",
-                                          sign(generated))]})
-    source.all_indexes()
-    source.serve()
+    slow_download(device, source, tmp_path, 4)
     about = {}
 
-    def open_about(process):
-        for _ in range(100):
-            window = probe("window", "1000") or {}
-            if "Downloading slow_1_01.upd..." in window.get("log_text", ""):
-                about.update(probe("about", "5000") or {})
-                return
-            time.sleep(0.1)
-
-    result = updater(answers=["no"], during=open_about)
+    result = updater(answers=["no"], during=when_downloading(lambda: about.update(probe("about", "5000") or {})))
 
     assert about.get("caption") == "About Updater"
     assert about["owner_class"] == "DUV_Talvex_Update_Checker_Class"
