@@ -58,9 +58,10 @@ def main():
         (folder / "Version.xml" if folder.name != "Software" else folder / "version.xml").write_text(xml)
 
     # The release: packages, the signed installer tool, the manifest.
-    from conftest import build_setting
+    from conftest import BUILD, build_setting
     from pki import make_tools
-    tools = make_tools(build_setting("linux", "TALVEX_INSTALLER_PUBLISHER"))
+    tools = make_tools(build_setting("linux", "TALVEX_INSTALLER_PUBLISHER"),
+                       BUILD["linux"] / "tools" / "test-helpers" / "BXUpdateTool.exe")
     release = demo / "release"
     (release / "packages").mkdir(parents=True)
     shutil.copy(tools / "signed.exe", release / "BXUpdateTool.exe")

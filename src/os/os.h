@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,17 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kAttributeReadOnly = 0x01;
 inline constexpr std::uint32_t kAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kAttributeNormal = 0x80;
+inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // a link or junction
 
 // Attributes of a file or folder; kInvalidAttributes when nothing is there.
 std::uint32_t AttributesOf(const std::wstring& path);
 
 // Sets the attributes of a file (read-only and normal are the ones the program uses).
+// Links are not followed: a link's target keeps its attributes.
 bool SetAttributes(const std::wstring& path, std::uint32_t attributes);
 
-// Deletes a file. A read-only file is not deleted.
+// Deletes a file. A read-only file is not deleted. A link (a symbolic link, or a
+// junction on Windows) is removed itself, whatever it points at; a folder stays.
 bool RemoveFile(const std::wstring& path);
 
 // Moves a file over another, replacing it. A read-only or locked target stays as it was.
@@ -46,9 +50,20 @@ std::wstring NativePath(const std::wstring& path);
 // Creates a folder and every missing folder above it; true when it exists afterwards.
 bool CreateFolderTree(const std::wstring& folder);
 
+// Makes the program's working folder its own before anything is written into it. A
+// missing folder is created (its parent must exist) for the current user alone. An
+// existing one must be a real folder, not a link or another reparse point, and on the
+// Linux host owned by the current user, whose access alone it then gets. The folder then
+// stays open until the process ends, so that it cannot be renamed or replaced by another
+// (Windows: opened without delete sharing). Held: the folder is safe and held;
+// NotCreated: it is missing and could not be made; Refused: something else stands there.
+enum class FolderClaim { Held, NotCreated, Refused };
+FolderClaim ClaimPrivateFolder(const std::wstring& folder);
+
 // A file opened for writing: created, or an existing one truncated to 0 bytes, and
 // shared with nobody (another opener fails while it is open). A read-only file cannot
-// be opened this way. Null when the file cannot be opened.
+// be opened this way. A link of that name is replaced by the new file; its target is
+// never opened. Null when the file cannot be opened.
 struct FileForWriting;
 FileForWriting* CreateForWriting(const std::wstring& path);
 // Bytes actually written (0 on failure).
@@ -71,6 +86,12 @@ void EndFind(FindSearch* search);
 // program's narrow conversion (empty when a character does not fit); on the Linux host the
 // file system's UTF-8 form of NativePath.
 std::string NarrowPath(const std::wstring& path);
+
+// A path as the C++ library's file streams and file-system functions take it, and back:
+// on Windows the wide text itself; on the Linux host the file system's UTF-8 bytes (any
+// text converts, nothing throws). The path is taken as given (see NativePath).
+std::filesystem::path FileSystemPath(const std::wstring& path);
+std::wstring FromFileSystemPath(const std::filesystem::path& path);
 
 // Root folders of the drives with removable media that can be read, in order; each ends
 // with the separator. Windows: drives C: and later of the removable type whose volume
@@ -113,12 +134,14 @@ bool StartProgram(const std::wstring& file, const std::wstring& parameters,
 
 // A file held open for reading, shared for reading only: nobody can change, replace or
 // delete it until it is released, so the file that was checked is the file started.
+// Only a plain file is held: a link of that name, or a device, is refused.
 struct HeldFile;
 HeldFile* HoldFile(const std::wstring& path);
 void Release(HeldFile* file);
 
 // True when the held file carries a valid code signature (Authenticode) that chains to a
-// trusted root and whose signer's name is exactly `publisher`.
+// trusted root, allows code signing, and whose signer's subject has exactly one common
+// name, equal to `publisher` in full. The file is read in blocks, whatever its size.
 bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher);
 
 }  // namespace os

@@ -175,7 +175,8 @@ void CVersionInfo::Save() {
 }
 
 void CVersionInfo::WriteDocument() {
-  if (!Document) return;
+  // Without a path there is no record to replace (and no ".new" file to make).
+  if (!Document || FilePath.empty()) return;
   // The new text goes to a sibling file first and then replaces the old file in one
   // move, so a failed write never leaves the component without a readable record. A
   // read-only or locked Version.xml cannot be replaced and keeps its content.

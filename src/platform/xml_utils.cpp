@@ -1,6 +1,7 @@
 #include "platform/xml_utils.h"
 
 #include "os/os.h"
+#include "util/file_writer.h"
 
 namespace {
 
@@ -47,9 +48,31 @@ bool XmlLoadFile(const std::wstring& path, pugi::xml_document* document) {
 bool XmlSaveFile(const std::wstring& path, pugi::xml_document* document, pugi::xml_encoding encoding) {
   if (document == nullptr) return false;
   if (encoding != pugi::encoding_auto) XmlSetDeclaration(document, L"1.0", encoding);
-  return document->save_file(os::NativePath(path).c_str(), L"\t",
-                             pugi::format_indent | pugi::format_write_bom,
-                             XmlGetDeclaredEncoding(document));
+  return XmlWriteFile(path, *document, pugi::format_indent | pugi::format_write_bom, XmlGetDeclaredEncoding(document));
+}
+
+bool XmlWriteFile(const std::wstring& path, const pugi::xml_document& document, unsigned flags,
+                  pugi::xml_encoding encoding) {
+  // Written through the program's file writer: a link of this name is replaced, never
+  // followed, and a short write is noticed.
+  class Output : public pugi::xml_writer {
+   public:
+    explicit Output(FileWriter* file) : file_(file) {}
+    void write(const void* data, std::size_t size) override {
+      if (file_->Write(data, static_cast<std::uint32_t>(size)) != size) complete = false;
+    }
+    bool complete = true;
+
+   private:
+    FileWriter* file_;
+  };
+  FileWriter file(path.c_str());
+  if (path.empty() || file.Create()) return false;
+  Output output(&file);
+  document.save(output, L"\t", flags, encoding);
+  file.Close();
+  if (!output.complete) os::RemoveFile(path);  // no half-written document stays
+  return output.complete;
 }
 
 pugi::xml_encoding XmlGetDeclaredEncoding(pugi::xml_document* document) {

@@ -28,6 +28,10 @@ bool XmlLoadFile(const std::wstring& path, pugi::xml_document* document);
 // Saves with tab indentation and a byte-order mark, in the encoding the declaration
 // names; a non-zero `encoding` first rewrites the declaration to it.
 bool XmlSaveFile(const std::wstring& path, pugi::xml_document* document, pugi::xml_encoding encoding);
+// Writes the document to the file, replacing it, with pugixml's format flags and
+// encoding; true when every byte was written.
+bool XmlWriteFile(const std::wstring& path, const pugi::xml_document& document, unsigned flags,
+                  pugi::xml_encoding encoding);
 
 pugi::xml_encoding XmlGetDeclaredEncoding(pugi::xml_document* document);
 pugi::xml_encoding XmlEncodingFromName(const std::wstring& name);

@@ -25,9 +25,28 @@ std::wstring LastNameComponent(const std::wstring& name) {
   return slash == std::wstring::npos ? name : name.substr(slash + 1);
 }
 
+namespace {
+
+// A name that Windows opens as a device rather than a file, whatever its extension:
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case.
+bool IsDeviceName(const std::wstring& component) {
+  std::wstring stem = component.substr(0, component.find(L'.'));
+  for (wchar_t& c : stem) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL") return true;
+  return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+         stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+}  // namespace
+
 bool IsPlainFileName(const std::wstring& component) {
+  // Windows drops a trailing dot or space from a name ("BXUpdateTool.exe." opens
+  // BXUpdateTool.exe), so such a name could land on another file.
   return !component.empty() && component != L"." && component != L".." &&
-         component.find_first_of(L"\\:") == std::wstring::npos;
+         component.find_first_of(L"\\:") == std::wstring::npos && component.back() != L'.' &&
+         component.back() != L' ' && !IsDeviceName(component);
 }
 
 std::wstring INetUpdate::DefaultServer() { return settings::kUpdateServer; }

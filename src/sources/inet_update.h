@@ -52,5 +52,6 @@ class INetUpdate final : public Update {
 std::wstring LastNameComponent(const std::wstring& name);
 
 // True when a last name component can name a file in the temporary folder: not empty,
-// not "." or "..", without a backslash or a colon.
+// without a backslash or a colon, not ending in a dot or a space, and not a Windows
+// device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any extension, any case).
 bool IsPlainFileName(const std::wstring& component);

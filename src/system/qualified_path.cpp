@@ -12,14 +12,18 @@ bool FolderEnsured = false;
 
 std::wstring UpdateFolderRelative() { return std::wstring(kUpdateFolderName) + os::kPathSeparator; }
 
+[[noreturn]] void BadTempPath() {
+  os::ShowMessageDefaultCaption(L"Bad Temp path.\nError code: 0x911");
+  os::Exit(1);
+}
+
 }  // namespace
 
 const std::wstring& TempRoot() {
   if (!RootCache.empty()) return RootCache;
   RootCache = os::TempPath();
   if (!RootCache.empty() && os::AttributesOf(RootCache) != os::kInvalidAttributes) return RootCache;
-  os::ShowMessageDefaultCaption(L"Bad Temp path.\nError code: 0x911");
-  os::Exit(1);
+  BadTempPath();
 }
 
 void CQualifiedPath::Compose(const std::wstring& relativeName, const std::wstring& suffix) {
@@ -67,6 +71,19 @@ CUpdatePath::CUpdatePath(const std::wstring& fileName) {
 
 bool CUpdatePath::EnsureFolder(bool create) {
   if (!create) return true;
+  // The program runs elevated and starts what it finds in this folder, which lies where
+  // unprivileged processes can write: before anything is written into it, it must be a
+  // real folder of our own, and it stays held from then on. Anything else standing
+  // there (a link, a junction, another user's folder) ends the run like an unusable
+  // temporary path.
+  switch (os::ClaimPrivateFolder(TempRoot() + os::kPathSeparator + UpdateFolderRelative())) {
+    case os::FolderClaim::Refused:
+      BadTempPath();
+    case os::FolderClaim::NotCreated:
+      return false;
+    case os::FolderClaim::Held:
+      break;
+  }
   if (FolderExists()) return true;
   return os::CreateFolderTree(FolderW);
 }

@@ -6,24 +6,7 @@
 #include "os/os.h"
 #include "system/component_location.h"
 #include "system/qualified_path.h"
-#include "util/file_writer.h"
-
-namespace {
-
-// Sends pugixml's output through a FileWriter and remembers whether every byte went.
-class FileOutput : public pugi::xml_writer {
- public:
-  explicit FileOutput(FileWriter* file) : file_(file) {}
-  void write(const void* data, std::size_t size) override {
-    if (file_->Write(data, static_cast<std::uint32_t>(size)) != size) complete = false;
-  }
-  bool complete = true;
-
- private:
-  FileWriter* file_;
-};
-
-}  // namespace
+#include "platform/xml_utils.h"
 
 bool Update::WriteUpdateInfo() {
   const std::wstring path = CUpdatePath(L"UpdateInfo.xml").FullPathW;
@@ -64,10 +47,5 @@ bool Update::WriteUpdateInfo() {
 
   // The old file goes first, so the new one never carries anything of it.
   os::RemoveFile(path);
-  FileWriter file(path.c_str());
-  if (file.Create()) return false;
-  FileOutput output(&file);
-  document.save(output, L"\t", pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf16_le);
-  file.Close();
-  return output.complete;
+  return XmlWriteFile(path, document, pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf16_le);
 }

@@ -10,7 +10,6 @@
 #include <cryptopp/simple.h>
 #include <cryptopp/twofish.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "build_settings.h"
@@ -45,7 +44,7 @@ std::wstring PackageSignature(const std::wstring& packagePath) {
 
 std::wstring PackageSignature(const std::wstring& packagePath, const unsigned char* key, const unsigned char* iv) {
   using namespace CryptoPP;
-  std::ifstream stream(std::filesystem::path(os::NativePath(packagePath)), std::ios::binary);
+  std::ifstream stream(os::FileSystemPath(os::NativePath(packagePath)), std::ios::binary);
   if (!stream) return std::wstring();
 
   CBC_Mode<Twofish>::Encryption cipher;

@@ -215,12 +215,13 @@ def usb_drive(target, tmp_path, updater):
 def signed_tools():
     """Installer tool variants signed at test time (see pki.py)."""
     from pki import make_tools
-    return make_tools(build_setting("linux", "TALVEX_INSTALLER_PUBLISHER"))
+    return make_tools(build_setting("linux", "TALVEX_INSTALLER_PUBLISHER"),
+                      BUILD["linux"] / "tools" / "test-helpers" / "BXUpdateTool.exe")
 
 
 @pytest.fixture
 def trusted_root(target, signed_tools):
     if target == "windows":
         from pki import trust_root_in_wine
-        trust_root_in_wine()
+        trust_root_in_wine(BUILD["windows"] / "tools" / "trust_root.exe")
     return signed_tools

@@ -109,7 +109,7 @@ class Source:
                 xml += (f"<version><from>{escape(frm)}</from><to>{escape(to)}</to><update>"
                         f"<file>{escape(file)}</file><signature>{signature}</signature></update></version>")
             xml += "</component>"
-        (self.folder / f"{type_name.lower()}.xml").write_text(xml + "</updates>")
+        (self.folder / f"{type_name.lower()}.xml").write_text(xml + "</updates>", encoding="utf-8")
 
     def all_indexes(self):
         """An empty index for every type that has none yet."""

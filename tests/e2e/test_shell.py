@@ -1,4 +1,5 @@
 """The program's shell: its window, its log and the flow's first message, on both targets."""
+import os
 import socket
 
 import pytest
@@ -61,3 +62,32 @@ def test_missing_temporary_path_ends_with_exit_code_1(updater, tmp_path):
     result = updater()
     assert [(b.caption, b.text) for b in result.boxes] == [("Error", "Bad Temp path.\nError code: 0x911")]
     assert result.exit_code == 1
+
+
+@pytest.mark.parametrize("planted", ["link", "other-owner"])
+def test_a_temporary_folder_not_our_own_ends_the_run(updater, tmp_path, planted):
+    """Another user who made the working folder first, or put a link in its place, gets
+    nothing written through it: the run ends as without a temporary path."""
+    if updater.target != "linux":
+        pytest.skip("Wine takes its temporary path from its prefix; the unit tests cover Windows")
+    temp = tmp_path / "shared-tmp"
+    temp.mkdir()
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "software.xml").write_text("keep")
+    folder = temp / "DUV_Talvex_Software_Updates"
+    if planted == "link":
+        folder.symlink_to(elsewhere)
+    else:
+        if os.geteuid() != 0:
+            pytest.skip("giving a folder to another user needs root")
+        folder.mkdir()
+        os.chown(folder, 65534, 65534)
+    updater.extra_env["TMPDIR"] = str(temp)
+
+    result = updater()
+
+    assert [(b.caption, b.text) for b in result.boxes] == [("Error", "Bad Temp path.\nError code: 0x911")]
+    assert result.exit_code == 1
+    assert [p.name for p in elsewhere.iterdir()] == ["software.xml"]
+    assert (elsewhere / "software.xml").read_text() == "keep"

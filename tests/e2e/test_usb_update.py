@@ -1,5 +1,6 @@
 """An update from a USB flash drive, on both targets: the archive on a removable drive,
 the "Loading" lines, the archive taken away, a broken archive, and the beta marker."""
+import subprocess
 import time
 import zipfile
 
@@ -78,3 +79,32 @@ def test_beta_marker_written_once_and_kept(updater, device, source, usb_drive):
     result = updater(answers=["no"])
     assert [b.text for b in result.boxes] == [READY]
     assert marker.exists() and marker.stat().st_mtime_ns == stamp
+
+
+def test_names_with_letters_beyond_ascii(updater, device, source, usb_drive, tmp_path):
+    """A package named with Latin-1 letters, packed by talvex-publish, and (on the Linux
+    host) a temporary path with such letters: the whole run goes through, and the package
+    is checked against its signature."""
+    from device import PUBLISH
+    speech_device(device, source)
+    name = "sprache_\u00e4\u00f6\u00fc\u00df.upd"
+    signature = source.package(name, b"a package with a Latin-1 name")
+    source.index("ICONS", {})
+    device.describe("ICONS", device.components / "Icons")
+    device.install(device.components / "Icons" / "Set", "Set", "ICONS", 1, 0, "2020-01-01")
+    source.index("ICONS", {"Set": [("1.00 2020-01-01", "1.01 2020-02-01", name, signature)]})
+    temp = device.temp
+    if updater.target == "linux":
+        root = tmp_path / "t\u00e9mp \u00e5\u4e2d"
+        root.mkdir()
+        updater.extra_env["TMPDIR"] = str(root)
+        temp = root / "DUV_Talvex_Software_Updates"
+    subprocess.run([str(PUBLISH), "pack", str(source.folder), str(usb_drive / "Talvex.update")], check=True,
+                   capture_output=True)
+
+    result = updater(answers=["no"])
+
+    assert [b.text for b in result.boxes] == [READY]
+    assert f"\r\nLoading {name}... Ok" in result.log
+    assert (temp / name).read_bytes() == b"a package with a Latin-1 name"
+    assert name.encode("utf-16-le") in (temp / "UpdateInfo.xml").read_bytes()

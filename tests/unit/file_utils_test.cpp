@@ -52,6 +52,66 @@ TEST(FileWriter, CannotOpenAReadOnlyFileOrAFolder) {
   EXPECT_TRUE(folder.Create());
 }
 
+// A folder holding "secret", a file outside the folder the program works in, and that
+// folder, where names are planted as symbolic links to it.
+class PlantedLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.path() / L"work");
+    WriteBytes(Secret(), "secret");
+  }
+  std::filesystem::path Secret() const { return dir.path() / L"secret"; }
+  std::wstring Work(const std::wstring& name) const { return (dir.path() / L"work" / name).wstring(); }
+  // Plants a link; false when the system cannot make one.
+  bool Plant(const std::wstring& name, const std::filesystem::path& target) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, Work(name), error);
+    return !error && std::filesystem::is_symlink(std::filesystem::symlink_status(Work(name)));
+  }
+  TempDir dir;
+};
+
+TEST_F(PlantedLinks, WritingRemovingAndChangingNeverReachTheTarget) {
+  if (!Plant(L"out.xml", Secret())) GTEST_SKIP() << "no symbolic links on this system";
+  ASSERT_TRUE(Plant(L"gone.upd", Secret()) && Plant(L"ro.upd", Secret()) && Plant(L"moved.xml", Secret()) &&
+              Plant(L"BXUpdateTool.exe", Secret()) && Plant(L"folder", dir.path()));
+
+  FileWriter writer(Work(L"out.xml").c_str());
+  ASSERT_FALSE(writer.Create());
+  EXPECT_EQ(writer.Write("new", 3), 3u);
+  writer.Close();
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(Work(L"out.xml"))));
+  EXPECT_EQ(ReadBytes(Work(L"out.xml")), "new");  // the link was replaced by the file
+
+  EXPECT_TRUE(os::RemoveFile(Work(L"gone.upd")));  // the link goes, its target stays
+  EXPECT_TRUE(os::RemoveFile(Work(L"folder")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Work(L"folder"))));
+
+  EXPECT_FALSE(os::SetAttributes(Work(L"ro.upd"), os::kAttributeReadOnly));
+
+  WriteBytes(Work(L"fresh.xml"), "fresh");
+  EXPECT_TRUE(os::MoveFileOver(Work(L"fresh.xml"), Work(L"moved.xml")));
+  EXPECT_EQ(ReadBytes(Work(L"moved.xml")), "fresh");
+
+  EXPECT_EQ(os::HoldFile(Work(L"BXUpdateTool.exe")), nullptr);  // a link is never held for a start
+
+  EXPECT_EQ(ReadBytes(Secret()), "secret");
+  EXPECT_EQ(os::AttributesOf(Secret().wstring()) & os::kAttributeReadOnly, 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / L"work"));
+}
+
+TEST_F(PlantedLinks, ListingShowsLinksAsReparsePoints) {
+  if (!Plant(L"to-file", Secret()) || !Plant(L"to-folder", dir.path())) {
+    GTEST_SKIP() << "no symbolic links on this system";
+  }
+  std::set<std::wstring> links;
+  DirectoryIterator it(DirectoryIterator::Both, Work(L"*.*"));
+  for (bool more = it.Positioned(); more; more = it.Next()) {
+    if (it.Current.attributes & os::kAttributeReparsePoint) links.insert(it.Current.name);
+  }
+  EXPECT_EQ(links, (std::set<std::wstring>{L"to-file", L"to-folder"}));
+}
+
 class Listing : public ::testing::Test {
  protected:
   void SetUp() override {

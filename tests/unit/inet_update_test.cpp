@@ -65,11 +65,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Download, RefusesNamesThatAreNoPlainFileWithoutARequest) {
   for (const wchar_t* name : {L"..\\x.upd", L"a/..", L"a/.", L"a:b.upd", L"a/", L"", L"dir\\f.upd",
-                              L"\u4e2d\u6587.upd"}) {
+                              L"\u4e2d\u6587.upd", L"BXUpdateTool.exe.", L"x.upd ", L"sub/NUL", L"con.upd",
+                              L"Com1.xml"}) {
     EXPECT_FALSE(update.FetchFile(name, nullptr)) << testing::PrintToString(name);
   }
   EXPECT_TRUE(ServerRequests().empty());
   EXPECT_EQ(TestUi().log, L"");
+}
+
+TEST(PlainFileName, WindowsDeviceNamesAndTrailingDotsOrSpacesAreRefused) {
+  const struct {
+    const wchar_t* name;
+    bool plain;
+  } cases[] = {
+      {L"CON", false},        {L"prn.upd", false},    {L"Aux.xml", false},     {L"nul.tar.gz", false},
+      {L"COM1", false},       {L"com9.upd", false},   {L"LPT1.x", false},      {L"lpt9", false},
+      {L"tool.exe.", false},  {L"tool.exe ", false},  {L"tool. ", false},      {L"...", false},
+      {L"CONSOLE.upd", true}, {L"COM10.upd", true},   {L"LPT0.upd", true},     {L"COM.upd", true},
+      {L"nul_1.upd", true},   {L"a.con", true},       {L".upd", true},         {L"x y.upd", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << testing::PrintToString(c.name);
 }
 
 TEST_F(Download, SendsEachSegmentPercentEncoded) {

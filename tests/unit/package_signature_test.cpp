@@ -2,6 +2,7 @@
 // for the development key and IV, and the ways a signature must not match.
 #include <gtest/gtest.h>
 
+#include "os/os.h"
 #include "unit/support/temp_dir.h"
 #include "updates/package_signature.h"
 
@@ -42,6 +43,17 @@ TEST(PackageSignature, RefusesEverythingButTheExactText) {
   EXPECT_FALSE(VerifyPackage(file, good));
   EXPECT_FALSE(VerifyPackage(dir.File(L"missing.upd"), good));
   EXPECT_EQ(PackageSignature(dir.File(L"missing.upd")), L"");
+}
+
+TEST(PackageSignature, ReadsFilesWhoseNamesAreNotAscii) {
+  TempDir dir;
+  const std::wstring abc = L"6F29CB9C8074141B8EF248B54BD3A27D104F1A87C72E94B1D07468CDDA389278";
+  for (const wchar_t* name : {L"caf\u00e9_\u00c4\u00df.upd", L"\u4e2d\u6587.upd"}) {
+    const std::wstring file = dir.path().wstring() + os::kPathSeparator + name;
+    WriteBytes(os::FileSystemPath(file), "abc");
+    EXPECT_EQ(PackageSignature(file), abc) << name[0];
+    EXPECT_TRUE(VerifyPackage(file, abc));
+  }
 }
 
 }  // namespace

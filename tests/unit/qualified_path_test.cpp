@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "os/os.h"
 #include "system/qualified_path.h"
@@ -78,6 +81,60 @@ TEST(TempRootDeathTest, WithoutATemporaryPathTheProgramEnds) {
         std::exit(0);  // not reached
       },
       ::testing::ExitedWithCode(1), "\\[\\(default caption\\)\\] Bad Temp path");
+}
+
+namespace fs = std::filesystem;
+
+std::wstring Folder(const fs::path& path) { return path.wstring() + kSep; }
+
+TEST(ClaimPrivateFolder, TakesOnlyARealFolderOfItsOwn) {
+  TempDir dir;
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"made")), os::FolderClaim::Held);
+  EXPECT_TRUE(fs::is_directory(dir.path() / L"made"));
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"no" / L"parent")), os::FolderClaim::NotCreated);
+  WriteBytes(dir.path() / L"file", "x");
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"file")), os::FolderClaim::Refused);
+  fs::create_directory(dir.path() / L"target");
+  std::error_code error;
+  fs::create_directory_symlink(dir.path() / L"target", dir.path() / L"link", error);
+  if (!error) {
+    EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"link")), os::FolderClaim::Refused);
+  }
+#ifdef _WIN32
+  // Held without delete sharing: the folder can be neither renamed nor removed now.
+  ASSERT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"held")), os::FolderClaim::Held);
+  fs::rename(dir.path() / L"held", dir.path() / L"moved", error);
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(fs::is_directory(dir.path() / L"held"));
+#else
+  EXPECT_EQ(fs::status(dir.path() / L"made").permissions() & fs::perms::all, fs::perms::owner_all);
+  fs::create_directory(dir.path() / L"open");
+  fs::permissions(dir.path() / L"open", fs::perms::all);
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"open")), os::FolderClaim::Held);
+  EXPECT_EQ(fs::status(dir.path() / L"open").permissions() & fs::perms::all, fs::perms::owner_all);
+  if (geteuid() == 0) {
+    fs::create_directory(dir.path() / L"theirs");
+    ASSERT_EQ(chown((dir.path() / "theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"theirs")), os::FolderClaim::Refused);
+  }
+#endif
+}
+
+TEST(TempRootDeathTest, ALinkInPlaceOfTheFolderEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir root, elsewhere;
+  std::error_code error;
+  fs::create_directory_symlink(elsewhere.path(), root.path() / L"DUV_Talvex_Software_Updates", error);
+  if (error) GTEST_SKIP() << "no symbolic links on this system";
+  WriteBytes(elsewhere.path() / L"keep.upd", "keep");
+  EXPECT_EXIT(
+      {
+        SetTempPath(root.path().wstring());
+        CUpdatePath path(L"a.upd");
+        std::exit(0);  // not reached
+      },
+      ::testing::ExitedWithCode(1), "\\[\\(default caption\\)\\] Bad Temp path");
+  EXPECT_EQ(ReadBytes(elsewhere.path() / L"keep.upd"), "keep");
 }
 
 }  // namespace

@@ -254,6 +254,18 @@ TEST(SaveVersionXml, AReadOnlyFileKeepsItsContent) {
   os::SetAttributes(dir.File(L"Version.xml"), os::kAttributeNormal);
 }
 
+TEST(SaveVersionXml, WithoutAPathNothingIsWrittenOrRemoved) {
+  TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  WriteBytes(dir.path() / L".new", "someone's file");
+  CVersionInfo record;
+  record.Name = L"Speech";
+  record.Save();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(ReadBytes(dir.path() / L".new"), "someone's file");
+}
+
 #ifdef _WIN32
 TEST(SaveVersionXml, ALockedFileKeepsItsContent) {
   TempDir dir;

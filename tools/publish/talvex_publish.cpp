@@ -74,7 +74,10 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
-std::wstring Wide(const fs::path& path) { return path.wstring(); }
+// Conversions between the program's wide text and library paths go through the port:
+// the C++ library's own conversions throw on the Linux host for any non-ASCII letter.
+std::wstring Wide(const fs::path& path) { return os::FromFileSystemPath(path); }
+fs::path PathOf(const std::wstring& text) { return os::FileSystemPath(text); }
 
 std::wstring Signature(const fs::path& file) { return PackageSignature(Wide(file), Key, IV); }
 
@@ -185,15 +188,15 @@ int Build(int argc, char** argv) {
         if (!IsPlainFileName(LastNameComponent(file)) || ToNarrow(file).empty()) {
           ++faults;
           Fail("link file \"" + Narrow(file) + "\" does not end in a plain file name");
-        } else if (!fs::is_regular_file(base / source)) {
+        } else if (!fs::is_regular_file(base / PathOf(source))) {
           ++faults;
-          Fail("package " + (base / source).u8string() + " is missing");
+          Fail("package " + (base / PathOf(source)).u8string() + " is missing");
         }
       }
     }
   }
   std::string why;
-  const fs::path tool = base / toolNode.attribute(L"file").value();
+  const fs::path tool = base / PathOf(toolNode.attribute(L"file").value());
   if (toolNode && !CheckTool(tool, argc == 3, &why)) {
     ++faults;
     Fail("the installer tool " + tool.u8string() + " " + why);
@@ -212,9 +215,9 @@ int Build(int argc, char** argv) {
       for (pugi::xml_node link : component.children(L"link")) {
         const std::wstring file = link.attribute(L"file").value();
         const std::wstring source = *link.attribute(L"source").value() ? link.attribute(L"source").value() : file;
-        const fs::path target = out / file;
+        const fs::path target = out / PathOf(file);
         fs::create_directories(target.parent_path());
-        fs::copy_file(base / source, target, fs::copy_options::overwrite_existing);
+        fs::copy_file(base / PathOf(source), target, fs::copy_options::overwrite_existing);
         pugi::xml_node version = entry.append_child(L"version");
         version.append_child(L"from").text().set(link.attribute(L"from").value());
         version.append_child(L"to").text().set(link.attribute(L"to").value());
@@ -248,7 +251,7 @@ int Pack(int argc, char** argv) {
   int status = 0;
   std::vector<char> buffer(1 << 16);
   for (const fs::path& file : files) {
-    const std::string name = ToNarrow(fs::relative(file, source).generic_wstring());
+    const std::string name = ToNarrow(Wide(fs::relative(file, source).generic_string()));
     zip_fileinfo info = {};
     info.tmz_date.tm_year = 1980;  // entries carry no time of their own
     info.tmz_date.tm_mday = 1;
@@ -355,9 +358,9 @@ int Check(int argc, char** argv) {
         const std::string link = where + " link " + std::to_string(i + 1) + " (" + Narrow(file) + ")";
         if (!IsPlainFileName(LastNameComponent(file)) || ToNarrow(file).empty()) {
           fault(link + ": the name does not end in a plain file name");
-        } else if (!fs::is_regular_file(source / file)) {
+        } else if (!fs::is_regular_file(source / PathOf(file))) {
           fault(link + ": the file is missing");
-        } else if (Signature(source / file) != signature) {
+        } else if (Signature(source / PathOf(file)) != signature) {
           fault(link + ": the signature does not match the file");
         }
         // A link whose `from` is the `to` of a later link is never reached by the single
@@ -378,7 +381,9 @@ int Check(int argc, char** argv) {
     // The program's own walk, over a scratch temporary folder holding the source's indexes.
     const fs::path device = fs::absolute(fs::u8path(argv[2]));
     const fs::path scratch = fs::temp_directory_path() / ("talvex-publish-" + std::to_string(os::CurrentProcessId()));
-    fs::create_directories(scratch);
+    // A fresh folder of its own: one that is already there may belong to someone else.
+    std::error_code made;
+    if (!fs::create_directory(scratch, made)) return Fail("cannot make the scratch folder " + scratch.u8string());
 #ifdef _WIN32
     _wputenv_s(L"SYSTEMROOT", device.wstring().c_str());
     _wputenv_s(L"TMP", scratch.wstring().c_str());
@@ -387,7 +392,7 @@ int Check(int argc, char** argv) {
     setenv("SYSTEMROOT", device.c_str(), 1);
     setenv("TMPDIR", scratch.c_str(), 1);
 #endif
-    const fs::path folder(CUpdatePath().FullPathW);
+    const fs::path folder = PathOf(CUpdatePath().FullPathW);
     for (int t = SOFTWARE; t < UNKNOWN; ++t) {
       const fs::path index = source / IndexFileName(static_cast<ComponentType>(t));
       if (fs::exists(index)) fs::copy_file(index, folder / index.filename(), fs::copy_options::overwrite_existing);

@@ -7,7 +7,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace os::posix {
@@ -26,43 +28,59 @@ using StoreCtx = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX, X509_ST
 
 constexpr char kIndirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
 
-std::uint32_t U16(const std::string& b, std::size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-std::uint32_t U32(const std::string& b, std::size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+// The largest certificate table read: real signatures take a few kilobytes; a larger
+// table is refused rather than read into memory.
+constexpr std::uint64_t kMaxCertificateTable = 4u << 20;
+// The image is hashed in blocks of this size.
+constexpr std::size_t kHashBlock = 1u << 20;
+
+std::uint32_t U16(const unsigned char* b) { return b[0] | b[1] << 8; }
+std::uint32_t U32(const unsigned char* b) { return U16(b) | U16(b + 2) << 16; }
 
 // Where the parts of the Authenticode hash lie in the image.
 struct Layout {
-  std::size_t checksum = 0, certificateEntry = 0, certificates = 0, certificatesSize = 0;
+  std::uint64_t checksum = 0, certificateEntry = 0, certificates = 0, certificatesSize = 0;
 };
 
-bool FindLayout(const std::string& image, Layout* layout) {
-  if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z') return false;
-  const std::size_t pe = U32(image, 0x3C);
-  if (pe > image.size() || image.size() - pe < 24 + 2 || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0) {
-    return false;
-  }
-  const std::size_t optional = pe + 24;
-  const std::uint32_t magic = U16(image, optional);
+bool FindLayout(const ImageSource& image, Layout* layout) {
+  const std::uint64_t size = image.Size();
+  unsigned char dos[64];
+  if (size < sizeof dos || !image.Read(0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return false;
+  const std::uint64_t pe = U32(dos + 0x3C);
+  // Signature, file header, and the optional header up to the end of the fifth data
+  // directory entry (the certificate table) of the larger (64-bit) layout.
+  unsigned char headers[24 + 108 + 4 + 5 * 8];
+  const std::uint64_t available = pe < size ? size - pe : 0;
+  if (available < 24 + 2) return false;
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(available, sizeof headers));
+  if (!image.Read(pe, headers, got) || std::memcmp(headers, "PE\0\0", 4) != 0) return false;
+  const std::uint32_t magic = U16(headers + 24);
   const std::size_t countAt = magic == 0x20B ? 108 : magic == 0x10B ? 92 : 0;
-  if (countAt == 0 || image.size() - optional < countAt + 4 + 5 * 8) return false;
-  if (U32(image, optional + countAt) < 5) return false;  // no certificate table entry
+  if (countAt == 0 || got < 24 + countAt + 4 + 5 * 8) return false;
+  if (U32(headers + 24 + countAt) < 5) return false;  // no certificate table entry
+  const std::uint64_t optional = pe + 24;
   layout->checksum = optional + 64;
   layout->certificateEntry = optional + countAt + 4 + 4 * 8;
-  layout->certificates = U32(image, layout->certificateEntry);
-  layout->certificatesSize = U32(image, layout->certificateEntry + 4);
+  layout->certificates = U32(headers + 24 + countAt + 4 + 4 * 8);
+  layout->certificatesSize = U32(headers + 24 + countAt + 4 + 4 * 8 + 4);
   // The table must follow the headers and end the file.
   return layout->certificates >= layout->certificateEntry + 8 && layout->certificatesSize > 8 &&
-         layout->certificates <= image.size() && image.size() - layout->certificates == layout->certificatesSize;
+         layout->certificates <= size && size - layout->certificates == layout->certificatesSize;
 }
 
 // The image hash: everything before the certificate table but the checksum and the
-// certificate table entry.
-bool ImageHash(const std::string& image, const Layout& layout, const EVP_MD* md, std::string* hash) {
+// certificate table entry, read block by block.
+bool ImageHash(const ImageSource& image, const Layout& layout, const EVP_MD* md, std::string* hash) {
   Md ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return false;
-  const auto part = [&](std::size_t from, std::size_t to) {
-    return EVP_DigestUpdate(ctx.get(), image.data() + from, to - from) == 1;
+  std::string block(kHashBlock, '\0');
+  const auto part = [&](std::uint64_t from, std::uint64_t to) {
+    while (from < to) {
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, block.size()));
+      if (!image.Read(from, &block[0], count) || EVP_DigestUpdate(ctx.get(), block.data(), count) != 1) return false;
+      from += count;
+    }
+    return true;
   };
   if (!part(0, layout.checksum) || !part(layout.checksum + 4, layout.certificateEntry) ||
       !part(layout.certificateEntry + 8, layout.certificates)) {
@@ -74,6 +92,20 @@ bool ImageHash(const std::string& image, const Layout& layout, const EVP_MD* md,
   hash->assign(reinterpret_cast<char*>(out), length);
   return true;
 }
+
+class MemoryImage : public ImageSource {
+ public:
+  explicit MemoryImage(const std::string& bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool Read(std::uint64_t offset, void* into, std::size_t count) const override {
+    if (offset > bytes_.size() || bytes_.size() - offset < count) return false;
+    std::memcpy(into, bytes_.data() + offset, count);
+    return true;
+  }
+
+ private:
+  const std::string& bytes_;
+};
 
 // The content octets of a DER element (its tag and length left out).
 bool DerContent(const unsigned char* der, long size, const unsigned char** content, long* length) {
@@ -96,16 +128,34 @@ bool SignerChainsToARoot(PKCS7* p7, X509* signer, X509_STORE* roots) {
 
 }  // namespace
 
+bool SubjectCommonName(X509* certificate, std::string* name) {
+  const X509_NAME* subject = X509_get_subject_name(certificate);
+  const int first = subject == nullptr ? -1 : X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+  if (first < 0 || X509_NAME_get_index_by_NID(subject, NID_commonName, first) >= 0) return false;
+  unsigned char* utf8 = nullptr;
+  const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, first)));
+  if (length < 0) return false;
+  name->assign(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(length));
+  OPENSSL_free(utf8);
+  return true;
+}
+
 bool AuthenticodeSignerIs(const std::string& image, const std::string& publisher, X509_STORE* roots) {
+  return AuthenticodeSignerIs(MemoryImage(image), publisher, roots);
+}
+
+bool AuthenticodeSignerIs(const ImageSource& image, const std::string& publisher, X509_STORE* roots) {
   Layout layout;
-  if (!FindLayout(image, &layout)) return false;
+  if (!FindLayout(image, &layout) || layout.certificatesSize > kMaxCertificateTable) return false;
+  std::string table(static_cast<std::size_t>(layout.certificatesSize), '\0');
+  if (!image.Read(layout.certificates, &table[0], table.size())) return false;
+  const auto* entry = reinterpret_cast<const unsigned char*>(table.data());
   // WIN_CERTIFICATE: length, revision 2.0, type PKCS#7 SignedData.
-  const std::size_t entry = layout.certificates;
-  const std::uint32_t length = U32(image, entry);
-  if (length <= 8 || length > layout.certificatesSize || U16(image, entry + 4) != 0x0200 || U16(image, entry + 6) != 2) {
+  const std::uint32_t length = U32(entry);
+  if (length <= 8 || length > table.size() || U16(entry + 4) != 0x0200 || U16(entry + 6) != 2) {
     return false;
   }
-  const auto* der = reinterpret_cast<const unsigned char*>(image.data() + entry + 8);
+  const unsigned char* der = entry + 8;
   Pkcs7 p7(d2i_PKCS7(nullptr, &der, static_cast<long>(length - 8)));
   if (!p7 || !PKCS7_type_is_signed(p7.get()) || p7->d.sign->contents == nullptr) return false;
   PKCS7* contents = p7->d.sign->contents;
@@ -155,9 +205,9 @@ bool AuthenticodeSignerIs(const std::string& image, const std::string& publisher
   sk_X509_free(signers);
   if (!SignerChainsToARoot(p7.get(), signer, roots)) return false;
 
-  char name[512] = "";
-  const int nameLength = X509_NAME_get_text_by_NID(X509_get_subject_name(signer), NID_commonName, name, sizeof name);
-  return nameLength > 0 && publisher == std::string(name, static_cast<std::size_t>(nameLength));
+  // The whole common name, exactly: no prefix, no extension, no other attribute.
+  std::string name;
+  return SubjectCommonName(signer, &name) && !name.empty() && name == publisher;
 }
 
 }  // namespace os::posix

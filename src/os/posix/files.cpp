@@ -84,16 +84,23 @@ std::uint32_t AttributesOf(const std::wstring& path) {
 }
 
 bool SetAttributes(const std::wstring& path, std::uint32_t attributes) {
-  const std::string native = Resolve(path);
+  // The change goes through a descriptor opened without following a link, so a link
+  // planted under this name changes nothing but fails.
+  const int fd = open(Resolve(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info;
-  if (stat(native.c_str(), &info) != 0) return false;
-  mode_t mode = info.st_mode & 07777;
-  if (attributes & kAttributeReadOnly) {
-    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-  } else {
-    mode |= S_IWUSR;
+  bool done = false;
+  if (fstat(fd, &info) == 0) {
+    mode_t mode = info.st_mode & 07777;
+    if (attributes & kAttributeReadOnly) {
+      mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    } else {
+      mode |= S_IWUSR;
+    }
+    done = fchmod(fd, mode) == 0;
   }
-  return chmod(native.c_str(), mode) == 0;
+  close(fd);
+  return done;
 }
 
 bool RemoveFile(const std::wstring& path) {
@@ -107,13 +114,20 @@ bool RemoveFile(const std::wstring& path) {
 bool MoveFileOver(const std::wstring& from, const std::wstring& to) {
   const std::string target = Resolve(to);
   struct stat info;
-  if (stat(target.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || ReadOnly(info))) return false;
+  // A link of the target's name is replaced itself; what it points at is not looked at.
+  if (lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) && (S_ISDIR(info.st_mode) || ReadOnly(info))) {
+    return false;
+  }
   return std::rename(Resolve(from).c_str(), target.c_str()) == 0;
 }
 
 std::wstring NativePath(const std::wstring& path) { return FromUtf8(Resolve(path)); }
 
 std::string NarrowPath(const std::wstring& path) { return Resolve(path); }
+
+std::filesystem::path FileSystemPath(const std::wstring& path) { return std::filesystem::path(ToUtf8(path)); }
+
+std::wstring FromFileSystemPath(const std::filesystem::path& path) { return FromUtf8(path.native()); }
 
 namespace {
 
@@ -197,6 +211,30 @@ bool CreateFolderTree(const std::wstring& folder) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
+// The working folder, open for the rest of the process once claimed.
+int HeldFolder = -1;
+}  // namespace
+
+FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
+  std::string path = Resolve(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return FolderClaim::NotCreated;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FolderClaim::NotCreated;
+  // Whatever stands there now is checked through one descriptor opened without following
+  // a link: the checks and the tightened mode apply to the very folder that is used.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FolderClaim::Refused;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() || fchmod(fd, 0700) != 0) {
+    close(fd);
+    return FolderClaim::Refused;
+  }
+  if (HeldFolder >= 0) close(HeldFolder);
+  HeldFolder = fd;
+  return FolderClaim::Held;
+}
+
 struct FileForWriting {
   int fd;
 };
@@ -204,12 +242,17 @@ struct FileForWriting {
 FileForWriting* CreateForWriting(const std::wstring& path) {
   const std::string native = Resolve(path);
   struct stat info;
-  if (stat(native.c_str(), &info) == 0 && ReadOnly(info)) return nullptr;
-  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // A link of this name is replaced by the new file, never followed to its target.
+  if (lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && unlink(native.c_str()) != 0) return nullptr;
+  // Not blocking: a FIFO planted here must not stall the open (it is refused below).
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  // No sharing: a second opener through this port fails while the file is open. The
-  // lock comes before the truncation, so a refused opener destroys nothing.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+  // Only a writable plain file is taken. No sharing: a second opener through this port
+  // fails while the file is open. The checks and the lock come before the truncation,
+  // so a refused opener destroys nothing.
+  const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !ReadOnly(info) &&
+                      flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETFL, 0) == 0 && ftruncate(fd, 0) == 0;
+  if (!usable) {
     close(fd);
     return nullptr;
   }
@@ -281,7 +324,14 @@ FindSearch* FindFirst(const std::wstring& pattern, FindData* entry) {
     if (wanted != "*.*" && !Matches(wanted.c_str(), item->d_name)) continue;
     FindData data;
     data.name = FromUtf8(item->d_name);
-    data.attributes = AttributesOf(FromUtf8(native + (native.back() == '/' ? "" : "/") + item->d_name));
+    const std::string full = native + (native.back() == '/' ? "" : "/") + item->d_name;
+    data.attributes = AttributesOf(FromUtf8(full));
+    struct stat info;
+    if (lstat(full.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      // Listed as Windows lists a link: a reparse point, a folder when it leads to one.
+      const bool folder = data.attributes != kInvalidAttributes && (data.attributes & kAttributeDirectory) != 0;
+      data.attributes = kAttributeReparsePoint | (folder ? kAttributeDirectory : 0);
+    }
     if (data.attributes == kInvalidAttributes) continue;
     search->entries.push_back(data);
   }

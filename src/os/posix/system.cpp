@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,10 +152,12 @@ struct HeldFile {
 };
 
 HeldFile* HoldFile(const std::wstring& path) {
-  const int fd = open(posix::ToUtf8(NativePath(path)).c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a plain file: a link of this name is not followed, a FIFO does not stall.
+  const int fd = open(NarrowPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  struct stat info;
   // Writers of this port take the same lock exclusively: none can open the file now.
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_SH | LOCK_NB) != 0) {
     close(fd);
     return nullptr;
   }
@@ -167,18 +170,37 @@ void Release(HeldFile* file) {
   delete file;
 }
 
+namespace {
+// The held file, read through its own descriptor: the bytes checked are those of the file
+// that is held, whatever happens to its name.
+class HeldImage : public posix::ImageSource {
+ public:
+  explicit HeldImage(int fd) : fd_(fd) {
+    struct stat info;
+    size_ = fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  }
+  std::uint64_t Size() const override { return size_; }
+  bool Read(std::uint64_t offset, void* into, std::size_t count) const override {
+    auto* bytes = static_cast<char*>(into);
+    while (count > 0) {
+      const ssize_t got = pread(fd_, bytes, count, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      bytes += got;
+      offset += static_cast<std::uint64_t>(got);
+      count -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_ = 0;
+};
+}  // namespace
+
 bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
   if (file == nullptr) return false;
-  std::string image;
-  char block[65536];
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(file->fd, block, sizeof block, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    image.append(block, static_cast<std::size_t>(got));
-    at += got;
-  }
   // The system's roots and those of the build settings.
   std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> roots(X509_STORE_new(), X509_STORE_free);
   if (!roots || X509_STORE_set_default_paths(roots.get()) != 1) return false;
@@ -189,7 +211,7 @@ bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
     if (!pem.empty()) X509_STORE_load_file(roots.get(), pem.c_str());  // a missing file adds nothing
     start = end + 1;
   }
-  return posix::AuthenticodeSignerIs(image, posix::ToUtf8(publisher), roots.get());
+  return posix::AuthenticodeSignerIs(HeldImage(file->fd), posix::ToUtf8(publisher), roots.get());
 }
 
 }  // namespace os

@@ -1,5 +1,6 @@
 // The console user interface: the log goes to standard output, a message box prints
 // its caption and text and reads the answer from standard input.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -45,13 +46,16 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
 namespace os {
 
 namespace {
-volatile std::sig_atomic_t Interrupted = 0;
-extern "C" void OnInterrupt(int) { Interrupted = 1; }
+// Set by the signal handler, read by the UI thread and the transfer thread: a lock-free
+// atomic is safe in both places.
+std::atomic<bool> Interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+extern "C" void OnInterrupt(int) { Interrupted.store(true, std::memory_order_relaxed); }
 // Ctrl+C asks the run to stop rather than killing the process mid-write.
 const bool InterruptHandled = std::signal(SIGINT, OnInterrupt) != SIG_ERR;
 }  // namespace
 
-bool CancelRequestedByUser() { return InterruptHandled && Interrupted != 0; }
+bool CancelRequestedByUser() { return InterruptHandled && Interrupted.load(std::memory_order_relaxed); }
 
 void ShowMessageDefaultCaption(const std::wstring& text) {
   ShowMessage(text, L"Error", Buttons::Ok);

@@ -8,6 +8,7 @@
 #include <wintrust.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "os/os.h"
 #include "util/text.h"
@@ -22,7 +23,53 @@ bool IsReadOnlyFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+// A symbolic link, junction or other reparse point. GetFileAttributesW reports the
+// entry itself, not what it leads to.
+bool IsLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Removes a link itself: a link to a folder (or a junction) goes with RemoveDirectoryW,
+// which removes only the link, a link to a file with DeleteFileW.
+bool RemoveLink(const std::wstring& path, DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path.c_str()) != FALSE
+                                                       : DeleteFileW(path.c_str()) != FALSE;
+}
+
+// Attributes of what an open handle refers to; INVALID_FILE_ATTRIBUTES when unknown.
+DWORD HandleAttributes(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  return GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+// The working folder, open for the rest of the process once claimed.
+HANDLE HeldFolder = INVALID_HANDLE_VALUE;
 }  // namespace
+
+FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
+  std::wstring path = folder;
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return FolderClaim::NotCreated;
+  }
+  // Opened as the entry itself (a reparse point is not followed) and shared for reading
+  // and writing but not for deleting: while the handle is open, the folder cannot be
+  // renamed, removed or replaced by a junction.
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FolderClaim::Refused;
+  const DWORD attributes = HandleAttributes(handle);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || IsLink(attributes) ||
+      IsLink(GetFileAttributesW(path.c_str()))) {
+    CloseHandle(handle);
+    return FolderClaim::Refused;
+  }
+  if (HeldFolder != INVALID_HANDLE_VALUE) CloseHandle(HeldFolder);
+  HeldFolder = handle;
+  return FolderClaim::Held;
+}
 
 std::wstring TempPath() {
   wchar_t buffer[MAX_PATH];
@@ -60,9 +107,17 @@ struct HeldFile {
 };
 
 HeldFile* HoldFile(const std::wstring& path) {
+  // The entry itself is opened: a link of this name is refused, not followed, and so is
+  // anything that is not a file on disk (a device name).
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const DWORD attributes = HandleAttributes(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLink(attributes)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
   return new HeldFile{handle, path};
 }
 
@@ -71,6 +126,78 @@ void Release(HeldFile* file) {
   CloseHandle(file->handle);
   delete file;
 }
+
+namespace {
+
+// The signer's name as both ports compare it: the subject's only common name, in full
+// (no display-name fallback to another attribute, no length cut). False when the
+// subject has no common name or more than one.
+bool SubjectCommonName(PCCERT_CONTEXT certificate, std::wstring* name) {
+  CERT_NAME_INFO* subject = nullptr;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, X509_NAME, certificate->pCertInfo->Subject.pbData,
+                           certificate->pCertInfo->Subject.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &subject, &size)) {
+    return false;
+  }
+  const CERT_RDN_ATTR* found = nullptr;
+  int count = 0;
+  for (DWORD i = 0; i < subject->cRDN; ++i) {
+    for (DWORD k = 0; k < subject->rgRDN[i].cRDNAttr; ++k) {
+      const CERT_RDN_ATTR& attribute = subject->rgRDN[i].rgRDNAttr[k];
+      if (attribute.pszObjId != nullptr && std::strcmp(attribute.pszObjId, szOID_COMMON_NAME) == 0) {
+        found = &attribute;
+        ++count;
+      }
+    }
+  }
+  bool ok = false;
+  if (count == 1) {
+    CERT_RDN_VALUE_BLOB value = found->Value;
+    const DWORD length = CertRDNValueToStrW(found->dwValueType, &value, nullptr, 0);  // with its terminator
+    if (length > 1) {
+      std::wstring text(length, L'\0');
+      CertRDNValueToStrW(found->dwValueType, &value, &text[0], length);
+      text.resize(length - 1);
+      *name = text;
+      ok = true;
+    }
+  }
+  LocalFree(subject);
+  return ok;
+}
+
+// The signer's chain checked explicitly, as WinVerifyTrust does inside on Windows: it
+// must end in a trusted root, every signature in it must hold, and the signer must be
+// allowed to sign code. Times and revocation are left to WinVerifyTrust (a timestamped
+// signature stays valid after its certificate expires; no revocation check is made).
+bool ChainTrustedForCode(PCCERT_CONTEXT signer) {
+  CERT_CHAIN_PARA parameters = {};
+  parameters.cbSize = sizeof parameters;
+  LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
+  parameters.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  parameters.RequestedUsage.Usage.cUsageIdentifier = 1;
+  parameters.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!CertGetCertificateChain(nullptr, signer, nullptr, signer->hCertStore, &parameters, 0, nullptr, &chain)) {
+    return false;
+  }
+  constexpr DWORD kRefused = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_NOT_SIGNATURE_VALID |
+                             CERT_TRUST_IS_NOT_VALID_FOR_USAGE | CERT_TRUST_IS_PARTIAL_CHAIN |
+                             CERT_TRUST_IS_CYCLIC | CERT_TRUST_INVALID_BASIC_CONSTRAINTS |
+                             CERT_TRUST_IS_EXPLICIT_DISTRUST;
+  CERT_CHAIN_POLICY_PARA policy = {};
+  policy.cbSize = sizeof policy;
+  policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_NOT_TIME_VALID_FLAGS | CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+  CERT_CHAIN_POLICY_STATUS status = {};
+  status.cbSize = sizeof status;
+  const bool trusted = (chain->TrustStatus.dwErrorStatus & kRefused) == 0 &&
+                       CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, chain, &policy, &status) &&
+                       status.dwError == 0;
+  CertFreeCertificateChain(chain);
+  return trusted;
+}
+
+}  // namespace
 
 bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
   if (file == nullptr) return false;
@@ -96,9 +223,9 @@ bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
     CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
     if (signer != nullptr && signer->csCertChain > 0 && signer->pasCertChain[0].pCert != nullptr) {
-      wchar_t name[512] = L"";
-      CertGetNameStringW(signer->pasCertChain[0].pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 512);
-      named = publisher == name;
+      PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
+      std::wstring name;
+      named = SubjectCommonName(certificate, &name) && name == publisher && ChainTrustedForCode(certificate);
     }
   }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
@@ -109,10 +236,14 @@ bool CodeSignatureNames(HeldFile* file, const std::wstring& publisher) {
 std::uint32_t AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
 bool SetAttributes(const std::wstring& path, std::uint32_t attributes) {
+  // A link of this name is refused rather than followed to its target.
+  if (IsLink(GetFileAttributesW(path.c_str()))) return false;
   return SetFileAttributesW(path.c_str(), attributes) != FALSE;
 }
 
 bool RemoveFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (IsLink(attributes)) return RemoveLink(path, attributes);
   if (IsReadOnlyFile(path)) return false;
   return DeleteFileW(path.c_str()) != FALSE;
 }
@@ -130,11 +261,26 @@ bool CreateFolderTree(const std::wstring& folder) {
 }
 
 FileForWriting* CreateForWriting(const std::wstring& path) {
-  if (IsReadOnlyFile(path)) return nullptr;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return reinterpret_cast<FileForWriting*>(handle);
+  // A link of this name is removed and a file made in its place; the entry is opened
+  // itself (FILE_FLAG_OPEN_REPARSE_POINT), so a link planted between the check and the
+  // open is noticed on the handle, and the attempt repeated, before anything is written.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (IsLink(attributes) && !RemoveLink(path, attributes)) return nullptr;
+    if (IsReadOnlyFile(path)) return nullptr;
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    const DWORD opened = HandleAttributes(handle);
+    if (opened != INVALID_FILE_ATTRIBUTES && !IsLink(opened) && GetFileType(handle) == FILE_TYPE_DISK) {
+      if (SetEndOfFile(handle)) return reinterpret_cast<FileForWriting*>(handle);  // truncated to 0 bytes
+      CloseHandle(handle);
+      return nullptr;
+    }
+    CloseHandle(handle);
+    if (opened == INVALID_FILE_ATTRIBUTES || !IsLink(opened)) return nullptr;
+  }
+  return nullptr;
 }
 
 std::uint32_t Write(FileForWriting* file, const void* data, std::uint32_t count) {
@@ -246,6 +392,10 @@ bool IsWindows8OrLater() {
 }
 
 std::string NarrowPath(const std::wstring& path) { return ToNarrow(path); }
+
+std::filesystem::path FileSystemPath(const std::wstring& path) { return std::filesystem::path(path); }
+
+std::wstring FromFileSystemPath(const std::filesystem::path& path) { return path.wstring(); }
 
 std::vector<std::wstring> RemovableDriveRoots() {
   std::vector<std::wstring> roots;
