@@ -89,7 +89,7 @@ def screenshot(name):
     return path
 
 
-def run_windows(answers, env, timeout, shot=None, during=None):
+def run_windows(answers, env, timeout, shot=None, during=None, caption=CAPTION):
     exe = BUILD["windows"] / "TalvexUpdater.exe"
     proc = subprocess.Popen(["wine", str(exe)], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
@@ -100,7 +100,7 @@ def run_windows(answers, env, timeout, shot=None, during=None):
     deadline = time.monotonic() + timeout
     try:
         while proc.poll() is None and time.monotonic() < deadline:
-            found = probe("box", CAPTION, "2000")
+            found = probe("box", caption, "2000")
             if found is None:
                 continue
             window = probe("window", "1000") or window
@@ -110,13 +110,13 @@ def run_windows(answers, env, timeout, shot=None, during=None):
             boxes.append(Box(**found))
             button = answers.pop(0) if "yes" in found["buttons"] and answers else \
                 ("no" if "no" in found["buttons"] else "ok")
-            probe("press", CAPTION, button)
+            probe("press", caption, button)
             # wait for this box to go before looking for the next one
             for _ in range(50):
                 if proc.poll() is not None:
                     break
                 time.sleep(0.1)
-                gone = probe("box", CAPTION, "0")
+                gone = probe("box", caption, "0")
                 if gone is None:
                     break
         code = proc.wait(timeout=max(1, deadline - time.monotonic()))
@@ -159,11 +159,12 @@ def updater(target, tmp_path):
         env["TMPDIR"] = str(tmp_path / "tmp")
         env["SYSTEMROOT"] = str(tmp_path / "windows")
 
-    def run(answers=(), timeout=120, shot=None, during=None):
-        """`during(process)` runs while the program runs (Windows and Linux alike)."""
+    def run(answers=(), timeout=120, shot=None, during=None, caption=CAPTION):
+        """`during(process)` runs while the program runs (Windows and Linux alike);
+        under Wine, the boxes answered are those with `caption`."""
         if target == "linux":
             return run_linux(answers, dict(env, **run.extra_env), timeout, during)
-        return run_windows(answers, dict(env, **run.extra_env), timeout, shot, during)
+        return run_windows(answers, dict(env, **run.extra_env), timeout, shot, during, caption)
 
     run.extra_env = {}
 

@@ -43,13 +43,16 @@ def test_a_full_disk_fails_the_package_and_keeps_nothing_of_it(request, updater,
         pack(source, request.getfixturevalue("usb_drive") / "Talvex.update")
     else:
         source.serve()
-    # Room for the tool, the indexes and the small packages, not for the big one.
+    # Room for the tool, the indexes and the small packages, not for the big one. The small
+    # disk holds the temporary path; the working folder is made on it as usual (a mount
+    # point is no plain folder: the program would refuse it as the working folder).
     size = (source.folder / "BXUpdateTool.exe").stat().st_size + (512 << 10)
     if updater.target == "linux":
-        mount, temp = tmp_path / "small", tmp_path / "small" / "DUV_Talvex_Software_Updates"
+        mount = tmp_path / "small"
         updater.extra_env["TMPDIR"] = str(mount)
     else:
-        mount = temp = device.temp
+        mount = device.temp.parent
+    temp = mount / "DUV_Talvex_Software_Updates"
 
     with small_disk(mount, size):
         result = updater()

@@ -218,3 +218,27 @@ def test_about_dialog_opens_during_a_download(updater, device, source, tmp_path)
     assert ("Button", "OK") in texts
     # The download went on and the run reached its question.
     assert [b.text for b in result.boxes] == [READY]
+
+
+def test_links_planted_in_the_temporary_folder_reach_nothing(updater, device, source, tmp_path):
+    """Links left in the temporary folder under the names the run writes (and the tool's
+    name) lead nowhere: the files outside keep their content, the run goes on."""
+    if updater.target == "windows":
+        pytest.skip("Wine shows a Linux link as a plain file and makes no Windows links")
+    speech_device(device, source)
+    source.serve()
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    device.temp.mkdir(parents=True, exist_ok=True)
+    names = ["software.xml", "BXUpdateTool.exe", "speech_1_01.upd", "UpdateInfo.xml"]
+    for name in names:
+        (outside / name).write_text("outside " + name)
+        (device.temp / name).symlink_to(outside / name)
+
+    result = updater(answers=["no"])
+
+    assert [b.text for b in result.boxes] == [READY]
+    for name in names:
+        assert (outside / name).read_text() == "outside " + name
+        assert not (device.temp / name).is_symlink()
+    assert (device.temp / "speech_1_01.upd").read_bytes() == b"first speech package"

@@ -1,6 +1,7 @@
 """The program's shell: its window, its log and the flow's first message, on both targets."""
 import os
 import socket
+import subprocess
 
 import pytest
 from urllib.parse import urlsplit
@@ -64,28 +65,45 @@ def test_missing_temporary_path_ends_with_exit_code_1(updater, tmp_path):
     assert result.exit_code == 1
 
 
-@pytest.mark.parametrize("planted", ["link", "other-owner"])
+@pytest.mark.parametrize("planted", ["link", "other-owner", "mount-point"])
 def test_a_temporary_folder_not_our_own_ends_the_run(updater, tmp_path, planted):
     """Another user who made the working folder first, or put a link in its place, gets
-    nothing written through it: the run ends as without a temporary path."""
-    if updater.target != "linux":
-        pytest.skip("Wine takes its temporary path from its prefix; the unit tests cover Windows")
-    temp = tmp_path / "shared-tmp"
-    temp.mkdir()
+    nothing written through it: the run ends as without a temporary path. Under Wine,
+    which makes no Windows links, a file system mounted on the folder (a reparse point to
+    Windows) stands for them."""
+    if (updater.target == "windows") != (planted == "mount-point"):
+        pytest.skip("links and owners on the Linux host; Wine shows a mount point as a reparse point")
     elsewhere = tmp_path / "elsewhere"
     elsewhere.mkdir()
     (elsewhere / "software.xml").write_text("keep")
-    folder = temp / "DUV_Talvex_Software_Updates"
-    if planted == "link":
-        folder.symlink_to(elsewhere)
-    else:
+    if planted == "mount-point":
+        from device import wine_prefix
+        folder = wine_prefix() / "drive_c" / "users" / os.environ.get("USER", "root") / "Temp" / \
+            "DUV_Talvex_Software_Updates"
+        folder.mkdir(parents=True, exist_ok=True)
         if os.geteuid() != 0:
-            pytest.skip("giving a folder to another user needs root")
-        folder.mkdir()
-        os.chown(folder, 65534, 65534)
-    updater.extra_env["TMPDIR"] = str(temp)
-
-    result = updater()
+            pytest.skip("mounting a file system needs root")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(folder)], check=True)
+        (folder / "software.xml").write_text("keep")
+        try:
+            result = updater(caption="Error")
+            kept = (folder / "software.xml").read_text()
+        finally:
+            subprocess.run(["umount", "-l", str(folder)], check=False)
+        assert kept == "keep"
+    else:
+        temp = tmp_path / "shared-tmp"
+        temp.mkdir()
+        folder = temp / "DUV_Talvex_Software_Updates"
+        if planted == "link":
+            folder.symlink_to(elsewhere)
+        else:
+            if os.geteuid() != 0:
+                pytest.skip("giving a folder to another user needs root")
+            folder.mkdir()
+            os.chown(folder, 65534, 65534)
+        updater.extra_env["TMPDIR"] = str(temp)
+        result = updater()
 
     assert [(b.caption, b.text) for b in result.boxes] == [("Error", "Bad Temp path.\nError code: 0x911")]
     assert result.exit_code == 1

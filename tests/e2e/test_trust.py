@@ -45,7 +45,8 @@ def received(record):
     return json.loads(record.read_text())
 
 
-@pytest.mark.parametrize("variant", ["unsigned", "other-publisher", "changed"])
+@pytest.mark.parametrize("variant", ["unsigned", "other-publisher", "changed", "changed-table", "untrusted-ca",
+                                     "self-signed", "server-usage", "organisation"])
 def test_untrusted_tools_never_start(updater, device, source, trusted_root, tmp_path, variant):
     record = prepare(updater, device, source, trusted_root / f"{variant}.exe", tmp_path)
 

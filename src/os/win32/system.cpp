@@ -56,7 +56,10 @@ FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
   // Opened as the entry itself (a reparse point is not followed) and shared for reading
   // and writing but not for deleting: while the handle is open, the folder cannot be
   // renamed, removed or replaced by a junction.
-  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  // (Listing access makes the handle count in the sharing checks; a handle for attributes
+  // only would not stop a rename.)
+  HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FolderClaim::Refused;
