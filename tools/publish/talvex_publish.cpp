@@ -41,6 +41,9 @@ constexpr char kUsage[] =
     "                               BXUpdateTool.exe after checking its FileDescription (and,\n"
     "                               with --verify-signature, its code signature)\n"
     "  pack SOURCE_DIR ARCHIVE      write the USB update archive (zip) of a source folder\n"
+    "  verify-code FILE [PUBLISHER]  exit 0 when FILE carries a code signature (Authenticode)\n"
+    "                               that the updater trusts, by PUBLISHER (default: the\n"
+    "                               installer tool's publisher of the build settings)\n"
     "  check SOURCE_DIR [--device ROOT]\n"
     "                               validate a source; with a device tree (ROOT holds OEM/),\n"
     "                               print the chain each installed component would fetch\n"
@@ -119,6 +122,28 @@ int Sign(int argc, char** argv) {
   return status;
 }
 
+// ---- verify-code -------------------------------------------------------------------
+
+// The updater's own trust check (the held file, its Authenticode signature, the chain to a
+// trusted root, the signer's common name), for any executable: a release engineer checks
+// a signed build with it.
+bool TrustedCode(const fs::path& file, const std::wstring& publisher) {
+  os::HeldFile* held = os::HoldFile(Wide(file));
+  const bool trusted = held != nullptr && os::CodeSignatureNames(held, publisher);
+  os::Release(held);
+  return trusted;
+}
+
+int VerifyCode(int argc, char** argv) {
+  if (argc < 1 || argc > 2) return Fail("verify-code: FILE [PUBLISHER]", 2);
+  const std::wstring publisher = argc == 2 ? Wide(fs::u8path(argv[1])) : settings::kInstallerToolPublisher;
+  if (!TrustedCode(fs::u8path(argv[0]), publisher)) {
+    return Fail(std::string(argv[0]) + " carries no trusted code signature of \"" + Narrow(publisher) + "\"");
+  }
+  std::printf("%s: trusted, signed by \"%s\"\n", argv[0], Narrow(publisher).c_str());
+  return 0;
+}
+
 // ---- build -------------------------------------------------------------------------
 
 bool CheckTool(const fs::path& tool, bool verifySignature, std::string* why) {
@@ -132,10 +157,7 @@ bool CheckTool(const fs::path& tool, bool verifySignature, std::string* why) {
     return false;
   }
   if (verifySignature) {
-    os::HeldFile* held = os::HoldFile(Wide(tool));
-    const bool trusted = held != nullptr && os::CodeSignatureNames(held, settings::kInstallerToolPublisher);
-    os::Release(held);
-    if (!trusted) {
+    if (!TrustedCode(tool, settings::kInstallerToolPublisher)) {
       *why = "carries no trusted code signature of \"" + Narrow(settings::kInstallerToolPublisher) + "\"";
       return false;
     }
@@ -431,6 +453,7 @@ int main(int argc, char** argv) {
   if (command == "build") return Build(rest, args);
   if (command == "pack") return Pack(rest, args);
   if (command == "check") return Check(rest, args);
+  if (command == "verify-code") return VerifyCode(rest, args);
   std::fprintf(stderr, "talvex-publish: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
   return 2;
 }
