@@ -53,10 +53,12 @@ bool CreateFolderTree(const std::wstring& folder);
 // Makes the program's working folder its own before anything is written into it. A
 // missing folder is created (its parent must exist) for the current user alone. An
 // existing one must be a real folder, not a link or another reparse point, and on the
-// Linux host owned by the current user, whose access alone it then gets. The folder then
-// stays open until the process ends, so that it cannot be renamed or replaced by another
-// (Windows: opened without delete sharing). Held: the folder is safe and held;
-// NotCreated: it is missing and could not be made; Refused: something else stands there.
+// Linux host owned by the current user, whose access alone it then gets. Windows: the
+// folder stays open until the process ends, without delete sharing, so that it cannot be
+// renamed or replaced. The Linux host cannot hold a folder against renaming: there the
+// parent must belong to root or the current user and, if others may write to it, carry
+// the sticky bit. Held: the folder is safe (and held); NotCreated: it is missing (or a
+// plain file) and could not be made; Refused: something else stands there.
 enum class FolderClaim { Held, NotCreated, Refused };
 FolderClaim ClaimPrivateFolder(const std::wstring& folder);
 

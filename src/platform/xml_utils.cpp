@@ -71,7 +71,6 @@ bool XmlWriteFile(const std::wstring& path, const pugi::xml_document& document, 
   Output output(&file);
   document.save(output, L"\t", flags, encoding);
   file.Close();
-  if (!output.complete) os::RemoveFile(path);  // no half-written document stays
   return output.complete;
 }
 

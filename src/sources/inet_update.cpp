@@ -31,12 +31,16 @@ namespace {
 // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case.
 bool IsDeviceName(const std::wstring& component) {
   std::wstring stem = component.substr(0, component.find(L'.'));
+  // Windows ignores spaces at the end of the stem ("NUL .upd" is NUL) and also takes the
+  // superscript digits 1-3 as port numbers.
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
   for (wchar_t& c : stem) {
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   }
   if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-         stem[3] >= L'1' && stem[3] <= L'9';
+  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0)) return false;
+  const wchar_t digit = stem[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
 }
 
 }  // namespace

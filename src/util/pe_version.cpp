@@ -9,7 +9,7 @@ namespace {
 // Bounds-checked little-endian reads over the image.
 class Bytes {
  public:
-  explicit Bytes(const std::string& data) : data_(data) {}
+  explicit Bytes(std::string_view data) : data_(data) {}
   bool Has(std::size_t offset, std::size_t count) const {
     return offset <= data_.size() && count <= data_.size() - offset;
   }
@@ -19,7 +19,7 @@ class Bytes {
   std::uint32_t U32(std::size_t offset) const { return U16(offset) | U16(offset + 2) << 16; }
 
  private:
-  const std::string& data_;
+  std::string_view data_;
 };
 
 struct Section {
@@ -115,11 +115,11 @@ bool FindChild(const Bytes& b, const Node& parent, std::size_t origin, const std
 
 }  // namespace
 
-bool PeVersionString(const std::string& image, const std::wstring& key, std::wstring* value) {
+bool PeVersionString(std::string_view image, const std::wstring& key, std::wstring* value) {
   const Bytes b(image);
   if (!b.Has(0, 64) || image[0] != 'M' || image[1] != 'Z') return false;
   const std::size_t pe = b.U32(0x3C);
-  if (!b.Has(pe, 24) || image.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return false;
+  if (!b.Has(pe, 24) || image.compare(pe, 4, std::string_view("PE\0\0", 4)) != 0) return false;
   const unsigned sectionCount = b.U16(pe + 6);
   const std::size_t optional = pe + 24;
   const std::size_t optionalSize = b.U16(pe + 20);

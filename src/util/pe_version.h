@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// `image` holds the file's bytes. False when any part is missing or malformed.
-bool PeVersionString(const std::string& image, const std::wstring& key, std::wstring* value);
+// `image` holds the file's bytes (a mapped file or a copy in memory). False when any part
+// is missing or malformed.
+bool PeVersionString(std::string_view image, const std::wstring& key, std::wstring* value);

@@ -41,7 +41,8 @@ def name(common_name=None, organisation=None):
     return x509.Name(attributes)
 
 
-def certificate(subject, subject_key, issuer, issuer_key, ca=False, usage=ExtendedKeyUsageOID.CODE_SIGNING):
+def certificate(subject, subject_key, issuer, issuer_key, ca=False, usage=ExtendedKeyUsageOID.CODE_SIGNING,
+                ca_usage=None):
     now = datetime.datetime.now(datetime.timezone.utc)
     builder = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer)
                .public_key(subject_key.public_key()).serial_number(x509.random_serial_number())
@@ -53,6 +54,8 @@ def certificate(subject, subject_key, issuer, issuer_key, ca=False, usage=Extend
     if ca:
         builder = builder.add_extension(x509.KeyUsage(False, False, False, False, False, True, True,
                                                       False, False), critical=True)
+        if ca_usage is not None:
+            builder = builder.add_extension(x509.ExtendedKeyUsage([ca_usage]), critical=False)
     else:
         builder = builder.add_extension(x509.KeyUsage(True, False, False, False, False, False, False,
                                                       False, False), critical=True)
@@ -116,6 +119,8 @@ def make_tools(publisher, tool):
     signature in the certificate table changed), untrusted-ca (the publisher's name from
     a CA that is not trusted), self-signed (the publisher's name, its own issuer),
     server-usage (the publisher's name, allowed only to authenticate servers),
+    intermediate-usage (the publisher's name under an intermediate CA restricted to
+    server authentication), nul-name (the publisher's name, a zero character and more),
     organisation (the publisher as the organisation, no common name), long-name (a
     common name of more than 600 characters, written to long-name.txt)."""
     PKI.mkdir(parents=True, exist_ok=True)
@@ -149,6 +154,13 @@ def make_tools(publisher, tool):
     sign("self", tool, tools / "self-signed.exe")
     issued("server", name(publisher), usage=ExtendedKeyUsageOID.SERVER_AUTH)
     sign("server", tool, tools / "server-usage.exe")
+    server_ca_key = key()
+    server_ca = certificate(name("Talvex Server CA"), server_ca_key, root_cert.subject, root_key, ca=True,
+                            ca_usage=ExtendedKeyUsageOID.SERVER_AUTH)
+    issued("under-server-ca", name(publisher), issuer=(server_ca, server_ca_key))
+    sign("under-server-ca", tool, tools / "intermediate-usage.exe")
+    issued("nul", name(publisher + "\0x"))
+    sign("nul", tool, tools / "nul-name.exe")
     issued("organisation", name(organisation=publisher))
     sign("organisation", tool, tools / "organisation.exe")
     issued("long", name(LONG_NAME))

@@ -64,6 +64,8 @@ TEST(CodeSignature, TrustsOnlyTheExactPublisherThroughATrustedRoot) {
       {L"changed-table.exe", publisher, false},
       // The signer must be allowed to sign code.
       {L"server-usage.exe", publisher, false},
+      {L"intermediate-usage.exe", publisher, false},
+      {L"nul-name.exe", publisher, false},  // read as far as the zero, the name would match
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Trusted(c.tool, c.publisher), c.trusted)

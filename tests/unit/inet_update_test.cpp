@@ -81,6 +81,7 @@ TEST(PlainFileName, WindowsDeviceNamesAndTrailingDotsOrSpacesAreRefused) {
       {L"CON", false},        {L"prn.upd", false},    {L"Aux.xml", false},     {L"nul.tar.gz", false},
       {L"COM1", false},       {L"com9.upd", false},   {L"LPT1.x", false},      {L"lpt9", false},
       {L"tool.exe.", false},  {L"tool.exe ", false},  {L"tool. ", false},      {L"...", false},
+      {L"NUL .upd", false},   {L"com1  .xml", false}, {L"COM\u00b9.upd", false}, {L"lpt\u00b3", false},
       {L"CONSOLE.upd", true}, {L"COM10.upd", true},   {L"LPT0.upd", true},     {L"COM.upd", true},
       {L"nul_1.upd", true},   {L"a.con", true},       {L".upd", true},         {L"x y.upd", true},
   };

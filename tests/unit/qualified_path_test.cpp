@@ -93,7 +93,7 @@ TEST(ClaimPrivateFolder, TakesOnlyARealFolderOfItsOwn) {
   EXPECT_TRUE(fs::is_directory(dir.path() / L"made"));
   EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"no" / L"parent")), os::FolderClaim::NotCreated);
   WriteBytes(dir.path() / L"file", "x");
-  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"file")), os::FolderClaim::Refused);
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"file")), os::FolderClaim::NotCreated);
   fs::create_directory(dir.path() / L"target");
   std::error_code error;
   fs::create_directory_symlink(dir.path() / L"target", dir.path() / L"link", error);
@@ -112,10 +112,19 @@ TEST(ClaimPrivateFolder, TakesOnlyARealFolderOfItsOwn) {
   fs::permissions(dir.path() / L"open", fs::perms::all);
   EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"open")), os::FolderClaim::Held);
   EXPECT_EQ(fs::status(dir.path() / L"open").permissions() & fs::perms::all, fs::perms::owner_all);
+  // A parent where others may rename what is not theirs: open to all without the sticky bit.
+  fs::create_directory(dir.path() / L"everyone");
+  fs::permissions(dir.path() / L"everyone", fs::perms::all);
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"everyone" / L"work")), os::FolderClaim::Refused);
+  fs::permissions(dir.path() / L"everyone", fs::perms::sticky_bit, fs::perm_options::add);
+  EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"everyone" / L"work")), os::FolderClaim::Held);
   if (geteuid() == 0) {
-    fs::create_directory(dir.path() / L"theirs");
-    ASSERT_EQ(chown((dir.path() / "theirs").c_str(), 65534, 65534), 0);
+    for (const wchar_t* name : {L"theirs", L"their-parent"}) {
+      fs::create_directory(dir.path() / name);
+      ASSERT_EQ(chown((dir.path() / name).c_str(), 65534, 65534), 0);
+    }
     EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"theirs")), os::FolderClaim::Refused);
+    EXPECT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"their-parent" / L"work")), os::FolderClaim::Refused);
   }
 #endif
 }

@@ -121,9 +121,14 @@ bool SignerChainsToARoot(PKCS7* p7, X509* signer, X509_STORE* roots) {
   if (!ctx || X509_STORE_CTX_init(ctx.get(), roots, signer, p7->d.sign->cert) != 1) return false;
   X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_ANY);
   if (X509_verify_cert(ctx.get()) != 1) return false;
-  // The signer must be allowed to sign code when its usage is restricted at all.
-  const std::uint32_t usage = X509_get_extended_key_usage(signer);
-  return usage == UINT32_MAX || (usage & XKU_CODE_SIGN) != 0;
+  // Every certificate of the chain whose usage is restricted at all must allow signing
+  // code, as Windows requires of the chain it builds.
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
+  for (int i = 0; chain != nullptr && i < sk_X509_num(chain); ++i) {
+    const std::uint32_t usage = X509_get_extended_key_usage(sk_X509_value(chain, i));
+    if (usage != UINT32_MAX && (usage & XKU_CODE_SIGN) == 0) return false;
+  }
+  return chain != nullptr;
 }
 
 }  // namespace
@@ -137,7 +142,8 @@ bool SubjectCommonName(X509* certificate, std::string* name) {
   if (length < 0) return false;
   name->assign(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(length));
   OPENSSL_free(utf8);
-  return true;
+  // A name with a zero character in it reads differently to different readers.
+  return name->find('\0') == std::string::npos;
 }
 
 bool AuthenticodeSignerIs(const std::string& image, const std::string& publisher, X509_STORE* roots) {

@@ -220,12 +220,26 @@ FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
   std::string path = Resolve(folder);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return FolderClaim::NotCreated;
+  // Linux cannot hold a folder against renaming: only its parent decides who may rename
+  // it. The parent must belong to root or to us, and when others may write to it, it
+  // must keep them from renaming what is not theirs (the sticky bit, as on /tmp).
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info;
+  if (stat(parent.c_str(), &info) != 0) return FolderClaim::NotCreated;
+  if ((info.st_uid != 0 && info.st_uid != geteuid()) ||
+      ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)) {
+    return FolderClaim::Refused;
+  }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FolderClaim::NotCreated;
   // Whatever stands there now is checked through one descriptor opened without following
   // a link: the checks and the tightened mode apply to the very folder that is used.
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return FolderClaim::Refused;
-  struct stat info;
+  if (fd < 0) {
+    // A plain file there only means no folder can be made; a link or anything else is refused.
+    const bool file = lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return file ? FolderClaim::NotCreated : FolderClaim::Refused;
+  }
   if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() || fchmod(fd, 0700) != 0) {
     close(fd);
     return FolderClaim::Refused;

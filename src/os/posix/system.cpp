@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -57,10 +58,22 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
 }
 
 bool FileVersionString(const std::wstring& file, const std::wstring& key, std::wstring* value) {
-  std::ifstream in(posix::ToUtf8(NativePath(file)), std::ios::binary);
-  if (!in) return false;
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return PeVersionString(image, key, value);
+  // The file is mapped, not copied: the reader touches only the pages it needs, so a
+  // huge file from a hostile source costs no memory. Only a plain file is read.
+  const int fd = open(NarrowPath(file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+    close(fd);
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* image = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (image == MAP_FAILED) return false;
+  const bool found = PeVersionString(std::string_view(static_cast<const char*>(image), size), key, value);
+  munmap(image, size);
+  return found;
 }
 
 bool IsWindows8OrLater() { return true; }

@@ -64,10 +64,13 @@ FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FolderClaim::Refused;
   const DWORD attributes = HandleAttributes(handle);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || IsLink(attributes) ||
-      IsLink(GetFileAttributesW(path.c_str()))) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || IsLink(attributes) || IsLink(GetFileAttributesW(path.c_str()))) {
     CloseHandle(handle);
     return FolderClaim::Refused;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {  // a plain file: no folder can be made there
+    CloseHandle(handle);
+    return FolderClaim::NotCreated;
   }
   if (HeldFolder != INVALID_HANDLE_VALUE) CloseHandle(HeldFolder);
   HeldFolder = handle;
@@ -162,7 +165,8 @@ bool SubjectCommonName(PCCERT_CONTEXT certificate, std::wstring* name) {
       CertRDNValueToStrW(found->dwValueType, &value, &text[0], length);
       text.resize(length - 1);
       *name = text;
-      ok = true;
+      // A name with a zero character in it reads differently to different readers.
+      ok = text.find(L'\0') == std::wstring::npos;
     }
   }
   LocalFree(subject);
