@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -106,6 +109,42 @@ TEST(ClaimPrivateFolder, TakesOnlyARealFolderOfItsOwn) {
   fs::rename(dir.path() / L"held", dir.path() / L"moved", error);
   EXPECT_TRUE(error);
   EXPECT_TRUE(fs::is_directory(dir.path() / L"held"));
+  // Made or found, the folder is the administrators' and the system's alone, whatever the
+  // temporary folder around it allows. (Wine keeps no access lists on files: there the
+  // claim succeeds, but nothing can be read back.)
+  fs::create_directory(dir.path() / L"found");
+  ASSERT_EQ(os::ClaimPrivateFolder(Folder(dir.path() / L"found")), os::FolderClaim::Held);
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  for (const wchar_t* name : {L"held", L"found"}) {
+    if (wine) break;
+    PACL dacl = nullptr;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring path = (dir.path() / name).wstring();
+    ASSERT_EQ(GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                    &owner, nullptr, &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    BYTE system[SECURITY_MAX_SID_SIZE], administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof system;
+    CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size);
+    size = sizeof administrators;
+    CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size);
+    EXPECT_TRUE(EqualSid(owner, administrators));
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 2);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      ACCESS_ALLOWED_ACE* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+      EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+      PSID sid = &ace->SidStart;
+      EXPECT_TRUE(EqualSid(sid, system) || EqualSid(sid, administrators)) << i;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "the folder inherits nothing";
+    LocalFree(descriptor);
+  }
 #else
   EXPECT_EQ(fs::status(dir.path() / L"made").permissions() & fs::perms::all, fs::perms::owner_all);
   fs::create_directory(dir.path() / L"open");

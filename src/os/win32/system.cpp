@@ -1,5 +1,7 @@
 // Processes, waits, files, code trust and drives on Windows.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <process.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -47,18 +49,64 @@ DWORD HandleAttributes(HANDLE handle) {
 HANDLE HeldFolder = INVALID_HANDLE_VALUE;
 }  // namespace
 
+namespace {
+
+// Access to the working folder and what is made in it: the system and administrators
+// only, inherited by every file, nothing inherited from the user's temporary folder. The
+// user's own unelevated programs can then neither change the files the installer tool
+// will read nor turn the folder into a link.
+constexpr wchar_t kPrivateFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+class SecurityDescriptor {
+ public:
+  SecurityDescriptor() {
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderAccess, SDDL_REVISION_1, &descriptor_,
+                                                         nullptr);
+  }
+  ~SecurityDescriptor() { LocalFree(descriptor_); }
+  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+  PACL Dacl() const {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    return descriptor_ != nullptr && GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted) && present
+               ? dacl
+               : nullptr;
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// Gives an existing folder (made by whoever came first) to the administrators, with the
+// access above, through the handle that holds it.
+bool MakePrivate(HANDLE folder, const SecurityDescriptor& access) {
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof administrators;
+  if (access.Dacl() == nullptr || !CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
+    return false;
+  }
+  return SetSecurityInfo(folder, SE_FILE_OBJECT,
+                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                         administrators, nullptr, access.Dacl(), nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
   std::wstring path = folder;
   while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return FolderClaim::NotCreated;
-  }
+  const SecurityDescriptor access;
+  SECURITY_ATTRIBUTES attributes_of_new = {sizeof attributes_of_new, access.get(), FALSE};
+  const bool created = CreateDirectoryW(path.c_str(), access.get() != nullptr ? &attributes_of_new : nullptr) != FALSE;
+  if (!created && GetLastError() != ERROR_ALREADY_EXISTS) return FolderClaim::NotCreated;
   // Opened as the entry itself (a reparse point is not followed) and shared for reading
   // and writing but not for deleting: while the handle is open, the folder cannot be
   // renamed, removed or replaced by a junction.
   // (Listing access makes the handle count in the sharing checks; a handle for attributes
   // only would not stop a rename.)
-  HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  HANDLE handle = CreateFileW(path.c_str(),
+                              FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER |
+                                  SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                               nullptr);
@@ -71,6 +119,10 @@ FolderClaim ClaimPrivateFolder(const std::wstring& folder) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {  // a plain file: no folder can be made there
     CloseHandle(handle);
     return FolderClaim::NotCreated;
+  }
+  if (!MakePrivate(handle, access)) {
+    CloseHandle(handle);
+    return FolderClaim::Refused;
   }
   if (HeldFolder != INVALID_HANDLE_VALUE) CloseHandle(HeldFolder);
   HeldFolder = handle;
@@ -173,6 +225,21 @@ bool SubjectCommonName(PCCERT_CONTEXT certificate, std::wstring* name) {
   return ok;
 }
 
+// True when the certificate either restricts its usage not at all or allows signing code.
+bool MaySignCode(PCCERT_CONTEXT certificate) {
+  DWORD size = 0;
+  if (!CertGetEnhancedKeyUsage(certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &size)) {
+    return GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND);  // no usage extension
+  }
+  std::string buffer(size, '\0');
+  auto* usage = reinterpret_cast<CERT_ENHKEY_USAGE*>(&buffer[0]);
+  if (!CertGetEnhancedKeyUsage(certificate, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, usage, &size)) return false;
+  for (DWORD i = 0; i < usage->cUsageIdentifier; ++i) {
+    if (std::strcmp(usage->rgpszUsageIdentifier[i], szOID_PKIX_KP_CODE_SIGNING) == 0) return true;
+  }
+  return false;
+}
+
 // The signer's chain checked explicitly, as WinVerifyTrust does inside on Windows: it
 // must end in a trusted root, every signature in it must hold, and the signer must be
 // allowed to sign code. Times and revocation are left to WinVerifyTrust (a timestamped
@@ -197,9 +264,14 @@ bool ChainTrustedForCode(PCCERT_CONTEXT signer) {
   policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_NOT_TIME_VALID_FLAGS | CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
   CERT_CHAIN_POLICY_STATUS status = {};
   status.cbSize = sizeof status;
-  const bool trusted = (chain->TrustStatus.dwErrorStatus & kRefused) == 0 &&
-                       CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, chain, &policy, &status) &&
-                       status.dwError == 0;
+  bool trusted = (chain->TrustStatus.dwErrorStatus & kRefused) == 0 &&
+                 CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, chain, &policy, &status) &&
+                 status.dwError == 0 && chain->cChain > 0;
+  // Every certificate of the chain must allow signing code where it restricts its usage
+  // (Windows intersects the usages along the chain; this makes it explicit everywhere).
+  for (DWORD i = 0; trusted && i < chain->rgpChain[0]->cElement; ++i) {
+    trusted = MaySignCode(chain->rgpChain[0]->rgpElement[i]->pCertContext);
+  }
   CertFreeCertificateChain(chain);
   return trusted;
 }
