@@ -221,24 +221,33 @@ def test_about_dialog_opens_during_a_download(updater, device, source, tmp_path)
 
 
 def test_links_planted_in_the_temporary_folder_reach_nothing(updater, device, source, tmp_path):
-    """Links left in the temporary folder under the names the run writes (and the tool's
-    name) lead nowhere: the files outside keep their content, the run goes on."""
+    """A link planted during the run, after the folder was cleared, under the name of a
+    package still to come leads nowhere: the package replaces the link, the file outside
+    keeps its content."""
     if updater.target == "windows":
         pytest.skip("Wine shows a Linux link as a plain file and makes no Windows links")
-    speech_device(device, source)
+    device.describe("SOFTWARE", device.components / "Software")
+    device.install(device.components / "Software" / "Speech", "Speech", "SOFTWARE", 1, 0, "2020-01-01")
+    source.tool()
+    generated = tmp_path / "generated.upd"  # what the server generates for the slow name
+    generated.write_bytes(bytes((7 * i + 3) % 256 for i in range(1000)))
+    second = source.package("speech_1_02.upd", b"second speech package")
+    source.index("SOFTWARE", {"Speech": [("1.00 2020-01-01", "1.01 2020-02-01", "~pause3/slow_1_01.upd", sign(generated)),
+                                         ("1.01 2020-02-01", "1.02 2020-03-01", "speech_1_02.upd", second)]})
+    source.all_indexes()
     source.serve()
     outside = tmp_path / "outside"
-    outside.mkdir()
-    device.temp.mkdir(parents=True, exist_ok=True)
-    names = ["software.xml", "BXUpdateTool.exe", "speech_1_01.upd", "UpdateInfo.xml"]
-    for name in names:
-        (outside / name).write_text("outside " + name)
-        (device.temp / name).symlink_to(outside / name)
+    outside.write_text("outside")
 
-    result = updater(answers=["no"])
+    def plant(process):
+        deadline = time.monotonic() + 60
+        while not (device.temp / "slow_1_01.upd").exists() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        (device.temp / "speech_1_02.upd").symlink_to(outside)
+
+    result = updater(answers=["no"], during=plant)
 
     assert [b.text for b in result.boxes] == [READY]
-    for name in names:
-        assert (outside / name).read_text() == "outside " + name
-        assert not (device.temp / name).is_symlink()
-    assert (device.temp / "speech_1_01.upd").read_bytes() == b"first speech package"
+    assert outside.read_text() == "outside"
+    assert not (device.temp / "speech_1_02.upd").is_symlink()
+    assert (device.temp / "speech_1_02.upd").read_bytes() == b"second speech package"
