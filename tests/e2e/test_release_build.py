@@ -34,13 +34,14 @@ def test_the_published_signature_makes_the_signed_release(reproduced, updater, t
     assert proc.returncode == 0, proc.stdout + proc.stderr
     release = tmp_path / "release"
     shutil.copytree(work / "out-1", release)
-    subprocess.run([str(RELEASE), "--sign", str(PKI / "publisher.key"), str(PKI / "publisher.pem"), str(release)],
-                   check=True, capture_output=True)
+    subprocess.run([str(RELEASE), "--sign", str(PKI / "publisher.key"), str(PKI / "publisher.pem"), str(release),
+                    "--ca", str(PKI / "root.pem")], check=True, capture_output=True)
     signed = release / "TalvexUpdater-signed.exe"
     # Anyone: the second, independent build plus the published signature.
     attached = tmp_path / "attached.exe"
     subprocess.run([str(RELEASE), "--attach", str(release / "TalvexUpdater.exe.sig"),
-                    str(work / "out-2" / "TalvexUpdater.exe"), str(attached)], check=True, capture_output=True)
+                    str(work / "out-2" / "TalvexUpdater.exe"), str(attached), "--ca", str(PKI / "root.pem")],
+                   check=True, capture_output=True)
     assert attached.read_bytes() == signed.read_bytes()
     assert signed.read_bytes() != (release / "TalvexUpdater.exe").read_bytes()
 

@@ -73,7 +73,7 @@ bool FindLayout(const ImageSource& image, Layout* layout) {
 bool ImageHash(const ImageSource& image, const Layout& layout, const EVP_MD* md, std::string* hash) {
   Md ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return false;
-  std::string block(kHashBlock, '\0');
+  std::string block(static_cast<std::size_t>(std::min<std::uint64_t>(kHashBlock, layout.certificates)), '\0');
   const auto part = [&](std::uint64_t from, std::uint64_t to) {
     while (from < to) {
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, block.size()));
