@@ -351,6 +351,12 @@ FileForWriting* CreateForWriting(const std::wstring& path) {
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     const DWORD opened = HandleAttributes(handle);
+    // (A hidden or system file is refused, as creating over it with FILE_ATTRIBUTE_NORMAL
+    // would be.)
+    if (opened != INVALID_FILE_ATTRIBUTES && (opened & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+      CloseHandle(handle);
+      return nullptr;
+    }
     if (opened != INVALID_FILE_ATTRIBUTES && !IsLink(opened) && GetFileType(handle) == FILE_TYPE_DISK) {
       if (SetEndOfFile(handle)) return reinterpret_cast<FileForWriting*>(handle);  // truncated to 0 bytes
       CloseHandle(handle);
