@@ -15,6 +15,10 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr unsigned kWaitMs = 10;
 constexpr int kWaitsPerDot = 100;  // a dot once the counter has passed this: every 102 waits
+// libcurl receives into a buffer of this size (its default is 16 KiB): a large package then
+// arrives in a twentieth of the receive calls, for one allocation per transfer. Chosen by
+// measurement with bench/fetch.py; larger buffers gained no more and cost memory.
+constexpr long kReceiveBufferBytes = 512L * 1024;
 
 CURL* Curl(void* handle) { return static_cast<CURL*>(handle); }
 
@@ -131,6 +135,7 @@ bool INetUpdate::DownloadOnce(const std::wstring& name, const wchar_t* signature
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &INetUpdate::WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 
     TransferActive.store(true, std::memory_order_relaxed);
     if (!os::StartThread(&INetUpdate::TransferThread, this)) {
