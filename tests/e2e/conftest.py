@@ -161,10 +161,12 @@ def updater(target, tmp_path):
 
     def run(answers=(), timeout=120, shot=None, during=None, caption=CAPTION):
         """`during(process)` runs while the program runs (Windows and Linux alike);
-        under Wine, the boxes answered are those with `caption`."""
+        under Wine, the boxes answered are those with `caption`. `run.extra_env` adds
+        variables to the program's environment; None removes one."""
+        run_env = {k: v for k, v in dict(env, **run.extra_env).items() if v is not None}
         if target == "linux":
-            return run_linux(answers, dict(env, **run.extra_env), timeout, during)
-        return run_windows(answers, dict(env, **run.extra_env), timeout, shot, during, caption)
+            return run_linux(answers, run_env, timeout, during)
+        return run_windows(answers, run_env, timeout, shot, during, caption)
 
     run.extra_env = {}
 

@@ -74,3 +74,23 @@ def test_no_keeps_the_prepared_files(updater, device, release, tmp_path):
     assert [b.text for b in result.boxes] == [READY]
     assert result.exit_code == 0
     assert set(EXPECTED + ["UpdateInfo.xml", "BXUpdateTool.exe", "Beta"]) <= set(device.temp_files())
+
+
+@pytest.fixture
+def console_only(target):
+    if target != "linux":
+        pytest.skip("only the console program starts the tool through Wine")
+
+
+@pytest.mark.parametrize("users_setting, tool_gets", [(None, "-all"), ("err-all", "err-all")])
+def test_console_starts_the_tool_with_wine_quiet_unless_told(console_only, updater, device, release, tmp_path,
+                                                              users_setting, tool_gets):
+    """Wine's diagnostics would follow the run's last line on the console: the tool starts
+    with them off, unless the user has set WINEDEBUG."""
+    record, program_record = record_path(device, tmp_path)
+    updater.extra_env.update(TALVEX_TOOL_RECORD=program_record, WINEDEBUG=users_setting)
+
+    result = updater(answers=["yes"])
+
+    assert result.exit_code == 1
+    assert received(record)["wine_debug"] == tool_gets

@@ -1,5 +1,6 @@
 // A stand-in for the device's installer tool, for the tests: it records what it received
-// (command line, working folder, the files beside it, a copy of UpdateInfo.xml) and ends.
+// (command line, working folder, Wine's debug setting, the files beside it, a copy of
+// UpdateInfo.xml) and ends.
 // The record goes to the file named by TALVEX_TOOL_RECORD, else to
 // BXUpdateTool.record.json in its working folder.
 #include <windows.h>
@@ -36,8 +37,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
   }
   CopyFileW((std::wstring(folder) + L"\\UpdateInfo.xml").c_str(), (record + L".UpdateInfo.xml").c_str(), FALSE);
 
+  // Wine's debug setting as the tool got it (null when it got none).
+  wchar_t wineDebug[256] = L"";
+  const DWORD wineDebugSize = GetEnvironmentVariableW(L"WINEDEBUG", wineDebug, 256);
+  const std::string wineDebugJson = wineDebugSize > 0 && wineDebugSize < 256 ? Json(wineDebug) : "null";
+
   const std::string text = "{\"command_line\": " + Json(commandLine) + ", \"working_folder\": " + Json(folder) +
-                           ", \"program\": " + Json(self) + ", \"files\": [" + list + "]}\n";
+                           ", \"program\": " + Json(self) + ", \"wine_debug\": " + wineDebugJson +
+                           ", \"files\": [" + list + "]}\n";
   HANDLE out = CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;

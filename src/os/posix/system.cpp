@@ -138,6 +138,9 @@ bool StartProgram(const std::wstring& file, const std::wstring& parameters,
     close(report[0]);
     setsid();
     int error = 0;
+    // Wine's own diagnostics would follow the run's last line on the console: they are
+    // off unless the user asked for some.
+    setenv("WINEDEBUG", "-all", 0);
     if (chdir(directory.c_str()) == 0) {
       execlp("wine", "wine", program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
     }
