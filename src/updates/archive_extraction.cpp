@@ -15,6 +15,14 @@ namespace {
 constexpr std::size_t kNameBuffer = 1024;
 constexpr unsigned kBlock = 65536;
 constexpr unsigned kBlockWaitMs = 10;
+// The archive fuzz target builds this file with TALVEX_EXTRACTION_WITHOUT_BLOCK_WAIT, so
+// that it tries inputs by the thousand a second instead of waiting after every block; the
+// program and its tests always wait.
+#ifdef TALVEX_EXTRACTION_WITHOUT_BLOCK_WAIT
+constexpr bool kWaitAfterBlock = false;
+#else
+constexpr bool kWaitAfterBlock = true;
+#endif
 
 // Closes the archive on every way out.
 struct Archive {
@@ -68,7 +76,7 @@ bool ExtractArchiveEntry(const std::wstring& archivePath, const std::wstring& en
       return false;
     }
     os::PumpMessages();
-    os::TimedWait(kBlockWaitMs);
+    if (kWaitAfterBlock) os::TimedWait(kBlockWaitMs);
   }
   target.Close();
   const int closed = unzCloseCurrentFile(archive.handle);
