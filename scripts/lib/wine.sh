@@ -16,20 +16,22 @@ talvex_start_display() {
 }
 
 talvex_prepare_wine() {
-  if [ ! -f "$WINEPREFIX/.talvex-ready-3" ]; then
+  if [ ! -f "$WINEPREFIX/.talvex-ready-4" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     # Wine draws the window frames itself, so windows have captions without a window
     # manager (and screenshots show them).
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    # Drive E: is a folder of the prefix with the removable type: the USB tests put their
-    # archives there. (Wine reads its drives when its server starts, so the drive is
-    # made here once rather than by each test.)
-    wine reg add 'HKLM\Software\Wine\Drives' /v 'e:' /d floppy /f >/dev/null 2>&1
-    mkdir -p "$WINEPREFIX/removable-e"
-    ln -sfn "$WINEPREFIX/removable-e" "$WINEPREFIX/dosdevices/e:"
+    # Drives E: and F: are folders of the prefix with the removable type: the USB tests
+    # put their archives there (F: for the order of drives). (Wine reads its drives when
+    # its server starts, so the drives are made here once rather than by each test.)
+    for drive in e f; do
+      wine reg add 'HKLM\Software\Wine\Drives' /v "$drive:" /d floppy /f >/dev/null 2>&1
+      mkdir -p "$WINEPREFIX/removable-$drive"
+      ln -sfn "$WINEPREFIX/removable-$drive" "$WINEPREFIX/dosdevices/$drive:"
+    done
     wineserver -w
-    touch "$WINEPREFIX/.talvex-ready-3"
+    touch "$WINEPREFIX/.talvex-ready-4"
   fi
 }

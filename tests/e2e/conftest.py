@@ -199,12 +199,15 @@ def empty_folder(folder):
 @pytest.fixture
 def usb_drive(target, tmp_path, updater):
     """A folder the program sees as a removable drive: Wine's drive E: (of the removable
-    type, see scripts/lib/wine.sh) or the Linux host's test hook."""
+    type, see scripts/lib/wine.sh; its second such drive, F:, is emptied too) or the Linux
+    host's test hook."""
     if target == "windows":
-        folder = Path(os.environ.get("WINEPREFIX", Path.home() / ".wine")) / "removable-e"
-        if not folder.is_dir():
-            pytest.fail("the Wine prefix has no removable drive E: (scripts/test prepares it)")
+        prefix = Path(os.environ.get("WINEPREFIX", Path.home() / ".wine"))
+        folder, second = prefix / "removable-e", prefix / "removable-f"
+        if not folder.is_dir() or not second.is_dir():
+            pytest.fail("the Wine prefix has no removable drives E: and F: (scripts/test prepares them)")
         empty_folder(folder)
+        empty_folder(second)
         yield folder
         empty_folder(folder)
     else:
