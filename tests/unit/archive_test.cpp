@@ -2,8 +2,10 @@
 // temporary folder, and the USB source reading an archive on a removable drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "os/os.h"
@@ -134,30 +136,71 @@ TEST(BetaMarker, WrittenOnceForAPreReleaseAndKeptByTheClearing) {
   ClearTempFolderForTest();
 }
 
+// Two removable drives, the first before the second in the order drives are searched,
+// without archives at the start and end of each test: on the Linux host two folders
+// presented through its test hook, under Wine the test prefix's removable drives E: and
+// F: (scripts/lib/wine.sh).
 class UsbSource : public ::testing::Test {
  protected:
   void SetUp() override {
     TestUi().Reset();
     ClearTempFolderForTest();
+#ifdef _WIN32
+    first = L"E:\\";
+    second = L"F:\\";
+#else
+    first = driveC.path().wstring() + kSep;
+    second = driveE.path().wstring() + kSep;
+    media = std::make_unique<ScopedEnv>("TALVEX_TEST_REMOVABLE_MEDIA",
+                                        driveC.path().wstring() + L":" + driveE.path().wstring());
+#endif
+    RemoveArchives();
   }
+  void TearDown() override {
+    RemoveArchives();
+    ClearTempFolderForTest();
+  }
+  void RemoveArchives() {
+    for (const std::wstring& root : {first, second}) {
+      for (const wchar_t* name : kNames) std::filesystem::remove(std::filesystem::path(root + name));
+    }
+  }
+  void Put(const wchar_t* archive, const std::wstring& path) {
+    std::filesystem::copy_file(std::filesystem::path(Archive(archive)), std::filesystem::path(path),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // The archive names, most preferred first.
+  static constexpr const wchar_t* kNames[] = {L"Talvex.update", L"Talvex.zip", L"Talvex.update.zip"};
+#ifndef _WIN32
   TempDir driveC, driveE;
+  std::unique_ptr<ScopedEnv> media;
+#endif
+  std::wstring first, second;
 };
 
-#ifndef _WIN32
-// The Linux host's test hook presents plain folders as removable drives.
-TEST_F(UsbSource, TakesTheFirstArchiveOfTheFirstDrive) {
-  ScopedEnv media("TALVEX_TEST_REMOVABLE_MEDIA", driveC.path().wstring() + L":" + driveE.path().wstring());
+TEST_F(UsbSource, TakesTheFirstDriveAndOnItTheMostPreferredName) {
   std::vector<std::wstring> roots;
-  EXPECT_EQ(USBUpdate::FindRemovableDrives(&roots), 2);
+  USBUpdate::FindRemovableDrives(&roots);
+  const auto at = [&roots](const std::wstring& root) { return std::find(roots.begin(), roots.end(), root); };
+  ASSERT_NE(at(first), roots.end());
+  EXPECT_LT(at(first), at(second));
+
   USBUpdate usb;
   EXPECT_FALSE(usb.Open());
-  std::filesystem::copy_file(std::filesystem::path(Archive(L"python.zip")), driveE.path() / L"Talvex.zip");
-  std::filesystem::copy_file(std::filesystem::path(Archive(L"python.zip")), driveE.path() / L"Talvex.update");
+  for (const wchar_t* name : kNames) Put(L"python.zip", second + name);
+  for (const wchar_t* name : kNames) {
+    ASSERT_TRUE(usb.Open());
+    EXPECT_EQ(*usb.UpdateFilePath, second + name);
+    std::filesystem::remove(std::filesystem::path(second + name));
+  }
+  EXPECT_FALSE(usb.Open());
+  EXPECT_EQ(*usb.UpdateFilePath, second + L"Talvex.update.zip");  // kept from the last success
+
+  Put(L"python.zip", second + L"Talvex.update");
+  Put(L"infozip.zip", first + L"Talvex.update.zip");
   ASSERT_TRUE(usb.Open());
-  EXPECT_EQ(*usb.UpdateFilePath, driveE.path().wstring() + kSep + L"Talvex.update");
-  std::filesystem::copy_file(std::filesystem::path(Archive(L"infozip.zip")), driveC.path() / L"Talvex.update.zip");
-  ASSERT_TRUE(usb.Open());
-  EXPECT_EQ(*usb.UpdateFilePath, driveC.path().wstring() + kSep + L"Talvex.update.zip");
+  ASSERT_EQ(*usb.UpdateFilePath, first + L"Talvex.update.zip");
 
   EXPECT_TRUE(usb.FetchFile(L"pkg/deep.upd", nullptr));
   EXPECT_EQ(ReadBytes(std::filesystem::path(CUpdatePath(L"deep.upd").FullPathW)), Pattern(150000));
@@ -169,19 +212,17 @@ TEST_F(UsbSource, TakesTheFirstArchiveOfTheFirstDrive) {
   EXPECT_TRUE(usb.FetchFile(L"stored.bin", nullptr));  // no log line without ".upd"
   EXPECT_EQ(TestUi().log, L"\r\nLoading deep.upd... Ok\r\nLoading missing.upd... Failed"
                           L"\r\nLoading readonly.upd... Failed");
-  ClearTempFolderForTest();
+  os::SetAttributes(CUpdatePath(L"readonly.upd").FullPathW, os::kAttributeNormal);
 }
 
 TEST_F(UsbSource, RemovalWaitEndsWhenTheArchiveGoes) {
-  ScopedEnv media("TALVEX_TEST_REMOVABLE_MEDIA", driveE.path().wstring());
-  std::filesystem::copy_file(std::filesystem::path(Archive(L"python.zip")), driveE.path() / L"Talvex.zip");
+  Put(L"python.zip", first + L"Talvex.zip");
   USBUpdate usb;
   ASSERT_TRUE(usb.Open());
-  std::filesystem::remove(driveE.path() / L"Talvex.zip");
+  std::filesystem::remove(std::filesystem::path(first + L"Talvex.zip"));
   usb.WaitForDriveRemoval();
   EXPECT_TRUE(TestUi().messages.empty());
   EXPECT_EQ(TestUi().pumps, 0);
 }
-#endif
 
 }  // namespace
