@@ -13,6 +13,7 @@
 #include "unit/support/recording_ui.h"
 #include "updates/index_chains.h"
 #include "updates/package_signature.h"
+#include "util/text.h"
 
 namespace {
 
@@ -133,14 +134,34 @@ TEST_F(Chain, UnreadableRecordsAndIndexesCountZero) {
   EXPECT_EQ(count, 0);
 }
 
-TEST_F(Chain, EyegazePackagesFromANetworkSourceNeedNoDriveRemoval) {
+// Each EYEGAZE package fetched assigns the drive-removal flag: true only from a USB
+// source on Windows older than 8 (the Linux host counts as 8 or later; Wine reports the
+// version it is set to). Packages of other types leave the flag as it was.
+TEST_F(Chain, DriveRemovalFlagFollowsEachEyegazePackage) {
   device.Install(device.Path(L"Gaze"), L"Gaze", L"EYEGAZE", 1, 0, L"2020-01-01");
   PutInTempFolder(L"eyegaze.xml", IndexXml({{L"Gaze", {L(L"1.00 2020-01-01", L"2", L"a.upd")}}}));
-  source.NeedsDriveRemoval = true;
-  std::int32_t count = 0;
-  EXPECT_TRUE(source.CheckComponent(device.Path(L"Gaze") + kSep + L"Version.xml", L"Gaze", &count, false));
-  EXPECT_EQ(count, 1);
-  EXPECT_FALSE(source.NeedsDriveRemoval);
+  PutInTempFolder(L"software.xml", IndexXml({{L"Speech", {L(L"1.00 2020-01-01", L"2", L"b.upd")}}}));
+  const bool olderThan8 = !os::IsWindows8OrLater();
+  const struct {
+    const wchar_t* component;
+    bool network;
+    bool before;
+    bool after;
+  } cases[] = {
+      {L"Gaze", false, false, olderThan8}, {L"Gaze", false, true, olderThan8},
+      {L"Gaze", true, true, false},        {L"Gaze", true, false, false},
+      {L"Speech", false, true, true},      {L"Speech", false, false, false},
+      {L"Speech", true, true, true},
+  };
+  for (const auto& c : cases) {
+    source.network = c.network;
+    source.NeedsDriveRemoval = c.before;
+    std::int32_t count = 0;
+    EXPECT_TRUE(source.CheckComponent(device.Path(c.component) + kSep + L"Version.xml", c.component, &count, false));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(source.NeedsDriveRemoval, c.after)
+        << ToNarrow(c.component) << (c.network ? " from the network" : " from USB") << ", before " << c.before;
+  }
 }
 
 TEST_F(Chain, AllComponentsOfEveryKindOfLocation) {
