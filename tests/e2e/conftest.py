@@ -31,6 +31,7 @@ class Box:
     text: str
     buttons: list
     owner_class: str = ""
+    seen_at: float = 0.0  # when the harness found the box (time.time(); Windows runs only)
 
 
 @dataclass
@@ -107,7 +108,7 @@ def run_windows(answers, env, timeout, shot=None, during=None, caption=CAPTION):
             if shot:
                 screenshot(shot)
                 shot = None
-            boxes.append(Box(**found))
+            boxes.append(Box(**found, seen_at=time.time()))
             button = answers.pop(0) if "yes" in found["buttons"] and answers else \
                 ("no" if "no" in found["buttons"] else "ok")
             probe("press", caption, button)
