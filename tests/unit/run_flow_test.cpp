@@ -3,14 +3,65 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/update.h"
+#include "os/os.h"
+#include "system/qualified_path.h"
+#include "unit/support/device.h"
 #include "unit/support/recording_ui.h"
+#include "unit/support/temp_dir.h"
+#include "util/text.h"
 
 namespace {
+
+// The installer tool signed by our publisher (made by ctest), which the scripted index
+// fetch leaves in the temporary folder as the real one does: whenever the flow goes on to
+// the launch, the launch can succeed. The tool records its command line in the file
+// named by TALVEX_TOOL_RECORD. The Linux host starts it through "wine", here a stand-in
+// on PATH that records the same.
+class LaunchableTool {
+ public:
+  LaunchableTool() : record_(dir_.path() / "record") {
+    const char* tools = std::getenv("TALVEX_TEST_SIGNED_TOOLS");
+    EXPECT_NE(tools, nullptr) << "run the tests through ctest";
+    if (tools != nullptr) tools_ = tools;
+    recordEnv_.emplace("TALVEX_TOOL_RECORD", record_.wstring());
+#ifndef _WIN32
+    WriteBytes(dir_.path() / "wine", "#!/bin/sh\nprintf '%s' \"$2\" > \"$TALVEX_TOOL_RECORD\"\n");
+    std::filesystem::permissions(dir_.path() / "wine", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    pathEnv_.emplace("PATH", dir_.path().wstring() + L":" + ToWide(path == nullptr ? "" : path));
+#endif
+  }
+  // Puts the signed tool, or an unsigned one, into the temporary folder under its name.
+  void Fetch(bool withSignature) const {
+    std::error_code ignored;  // a tool still running from an earlier run keeps its file
+    std::filesystem::copy_file(tools_ / (withSignature ? "signed.exe" : "unsigned.exe"),
+                               std::filesystem::path(CUpdatePath(L"BXUpdateTool.exe").FullPathW),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+  // What the started tool received; empty when nothing arrived within half a minute.
+  std::string Received() const {
+    for (int i = 0; i < 300 && ReadBytes(record_).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ReadBytes(record_);
+  }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path record_;
+  std::filesystem::path tools_;
+  std::optional<ScopedEnv> recordEnv_, pathEnv_;
+};
 
 enum class Source { Usb, Net };
 
@@ -25,6 +76,7 @@ struct Script {
   bool cancelledAfterFetch = false;
   bool updateInfo = true;
   std::optional<os::Answer> answer;  // answer to the Yes/No question
+  bool toolSigned = true;  // the fetched tool is signed by our publisher
 };
 
 // An update object whose operations return what the script says and record the calls.
@@ -35,6 +87,7 @@ class ScriptedUpdate final : public Update {
 
   bool FetchIndexes() override {
     calls.push_back("FetchIndexes");
+    tool_.Fetch(script_.toolSigned);
     cancelled_ = script_.cancelledAfterIndexes;
     return script_.indexes;
   }
@@ -70,6 +123,10 @@ class ScriptedUpdate final : public Update {
  private:
   Script script_;
   bool cancelled_ = false;
+  LaunchableTool tool_;
+
+ public:
+  const LaunchableTool& tool() const { return tool_; }
 };
 
 struct Row {
@@ -77,6 +134,7 @@ struct Row {
   Script script;
   const wchar_t* message;  // null: no message box at all
   std::vector<std::string> calls;
+  bool starts = false;  // Run starts the installer tool
 };
 
 const wchar_t* const kNone = nullptr;
@@ -101,7 +159,7 @@ TEST_P(RunFlow, ShowsTheStageMessageAndStops) {
   ScriptedUpdate update(row.script);
   update.AvailableUpdates = 77;  // the counting pass must start from 0
 
-  EXPECT_FALSE(update.Run());
+  EXPECT_EQ(update.Run(), row.starts);
 
   EXPECT_EQ(update.calls, row.calls);
   const auto& shown = TestUi().messages;
@@ -118,6 +176,11 @@ TEST_P(RunFlow, ShowsTheStageMessageAndStops) {
   // "Please wait..." follows a successful Open and nothing else is logged by the flow.
   const bool opened = row.script.open;
   EXPECT_EQ(TestUi().log, opened ? L"Please wait...\r\n" : L"");
+  if (row.starts) {
+    char parameters[20];
+    std::snprintf(parameters, sizeof parameters, "%08X", static_cast<unsigned>(os::CurrentProcessId()));
+    EXPECT_NE(update.tool().Received().find(parameters), std::string::npos) << "the tool got no process id";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,8 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"usb_answer_no",
             S({[](Script& s) { s.source = Source::Usb; s.answer = os::Answer::No; }}),
             L"Ready to install the update.\n Continue ? ", kUpToAsk},
-        // Yes goes on to the launch; without a tool signed by our publisher nothing starts.
-        Row{"answer_yes_without_trusted_tool", S({[](Script& s) { s.answer = os::Answer::Yes; }}),
+        Row{"one_update_is_enough", S({[](Script& s) { s.found = 1; s.answer = os::Answer::No; }}),
+            L"Ready to install the update.\n Continue ? ", kUpToAsk},
+        // Yes, and only Yes, goes on to start the tool, when it is signed by our publisher.
+        Row{"answer_yes_starts_the_tool", S({[](Script& s) { s.answer = os::Answer::Yes; }}),
+            L"Ready to install the update.\n Continue ? ", kUpToAsk, true},
+        Row{"answer_yes_without_trusted_tool",
+            S({[](Script& s) { s.answer = os::Answer::Yes; s.toolSigned = false; }}),
             L"Ready to install the update.\n Continue ? ", kUpToAsk}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
