@@ -107,6 +107,35 @@ TEST_F(Chain, IdentifiersAndKeysCompareExactly) {
             1);
 }
 
+TEST_F(Chain, TextsAreDecodedInAnyEncodingTheParserDetects) {
+  // Character references and CDATA in id, from and file; the file name reaches the fetch decoded.
+  const std::string encoded =
+      "<updates><c><id>&#83;pe&#x65;ch</id><version><from><![CDATA[1.00 2020-01-01]]></from><to>x</to>"
+      "<update><file>a&#46;upd</file><signature>" + ToNarrow(signatures[L"a.upd"]) +
+      "</signature></update></version><version><from>x</from><update><file><![CDATA[b.upd]]></file>"
+      "<signature>" + ToNarrow(signatures[L"b.upd"]) + "</signature></update></version></c></updates>";
+  bool ok = false;
+  EXPECT_EQ(Walk(encoded, false, &ok), 2);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(source.FetchedPackages, (std::vector<std::wstring>{L"a.upd", L"b.upd"}));
+  // UTF-16 with a byte-order mark.
+  const auto A = L"1.00 2020-01-01", B = L"1.01 2020-02-01";
+  EXPECT_EQ(Walk(Utf16Le(ToWide(IndexXml({{L"Speech", {L(A, B, L"a.upd")}}})), true), true), 1);
+}
+
+TEST_F(Chain, ASubfolderComponentIsKnownByItsFolderName) {
+  device.Describe(SOFTWARE, device.Root());
+  device.Install(device.Path(L"Folder"), L"Named", L"SOFTWARE", 1, 0, L"2020-01-01");
+  const auto A = L"1.00 2020-01-01", B = L"1.01 2020-02-01";
+  std::int32_t total = -1;
+  PutInTempFolder(L"software.xml", IndexXml({{L"Named", {L(A, B, L"a.upd")}}}));
+  EXPECT_TRUE(source.CheckAllComponents(&total, true));
+  EXPECT_EQ(total, 0);
+  PutInTempFolder(L"software.xml", IndexXml({{L"Folder", {L(A, B, L"a.upd")}}}));
+  EXPECT_TRUE(source.CheckAllComponents(&total, true));
+  EXPECT_EQ(total, 1);
+}
+
 TEST_F(Chain, ALinkWithoutSignatureCountsThenFailsTheFetch) {
   const auto A = L"1.00 2020-01-01", B = L"1.01 2020-02-01", C = L"1.02 2020-03-01", D = L"1.03 2020-04-01";
   const std::string index =
@@ -216,15 +245,25 @@ TEST_F(Indexes, PlatformAndVoiceMayBeMissingOrBroken) {
   EXPECT_EQ(source.fetched[0], L"BXUpdateTool.exe");
   EXPECT_EQ(source.fetched[17], L"tapfindle.xml");
 
+  // Broken optional indexes are passed over; the required ones after them are still checked.
   source.files.erase(L"platform.xml");
   source.files[L"voice.xml"] = "<update/>";
+  source.fetched.clear();
   EXPECT_TRUE(source.FetchIndexes());
+  EXPECT_EQ(source.fetched.back(), L"tapfindle.xml");
+  source.files[L"installer.xml"] = "<update/>";
+  EXPECT_FALSE(source.FetchIndexes());
+  EXPECT_EQ(source.fetched.back(), L"installer.xml");
 }
 
 TEST_F(Indexes, AnyOtherIndexOrTheToolMustBeThere) {
-  source.files[L"icons.xml"] = "<updates>";
-  EXPECT_FALSE(source.FetchIndexes());
-  EXPECT_EQ(source.fetched.back(), L"icons.xml");  // the rest is not fetched
+  // Not well-formed, or well-formed with another top-level element.
+  for (const char* index : {"<updates>", "<update/>", "<Updates/>", "<list><updates/></list>"}) {
+    source.files[L"icons.xml"] = index;
+    source.fetched.clear();
+    EXPECT_FALSE(source.FetchIndexes()) << index;
+    EXPECT_EQ(source.fetched.back(), L"icons.xml") << index;  // the rest is not fetched
+  }
 
   const std::pair<const wchar_t*, const wchar_t*> tools[] = {
       {L"tool-other-case.exe", L"other letter case"},
