@@ -2,7 +2,11 @@
 // what lands in the temporary folder, what the log shows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "sources/inet_update.h"
 #include "system/qualified_path.h"
@@ -106,7 +110,34 @@ TEST_F(Download, KeepsPrintingDotsWhileTheServerPauses) {
   EXPECT_GE(dots.size(), 2u);
   EXPECT_EQ(dots.find_first_not_of(L'.'), std::wstring::npos);
   EXPECT_GT(TestUi().pumps, 200);  // the window is kept alive while waiting
+  EXPECT_EQ(dots.size(), static_cast<std::size_t>(TestUi().pumps / 102));  // each wait pumps once
   EXPECT_EQ(ReadBytes(Fetched(L"slow.upd")), Pattern(1000));
+}
+
+// A dot after every 102 waits of the download loop. The worker is held in its first
+// callback until the loop has waited the number of times wanted; the transfer then ends
+// before the next wait, so the loop waits exactly that often.
+TEST_F(Download, PrintsADotAfterEvery102Waits) {
+  const std::thread::id uiThread = std::this_thread::get_id();
+  for (const auto& [waits, dots] : {std::pair{101, 0}, {102, 1}, {203, 1}, {204, 2}}) {
+    TestUi().Reset();
+    std::atomic<bool> held{false}, released{false};
+    TestUi().onCancelCheck = [&] {
+      if (std::this_thread::get_id() == uiThread) return;
+      held = true;
+      while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    TestUi().onPump = [&, waits = waits](int pumps) {
+      if (pumps != waits) return;
+      released = true;
+      while (update.TransferActive.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_TRUE(update.FetchFile(L"dots.upd", nullptr));
+    EXPECT_TRUE(held) << "the worker never asked whether to stop";
+    EXPECT_EQ(TestUi().pumps, waits);
+    EXPECT_EQ(TestUi().log, L"\r\nDownloading dots.upd..." + std::wstring(dots, L'.') + L" Ok") << waits;
+  }
+  TestUi().Reset();
 }
 
 TEST_F(Download, ATrickleArrivesWhole) {

@@ -11,7 +11,11 @@ namespace os {
 
 void AppendLog(const std::wstring& text) { TestUi().log += text; }
 
-void PumpMessages() { ++TestUi().pumps; }
+void PumpMessages() {
+  RecordingUi& ui = TestUi();
+  ++ui.pumps;
+  if (ui.onPump) ui.onPump(ui.pumps);
+}
 
 Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Buttons buttons) {
   RecordingUi& ui = TestUi();
@@ -23,7 +27,10 @@ Answer ShowMessage(const std::wstring& text, const std::wstring& caption, Button
   return answer;
 }
 
-bool CancelRequestedByUser() { return TestUi().cancelled; }
+bool CancelRequestedByUser() {
+  if (TestUi().onCancelCheck) TestUi().onCancelCheck();
+  return TestUi().cancelled;
+}
 
 void ShowMessageDefaultCaption(const std::wstring& text) {
   TestUi().messages.push_back({text, L"(default caption)", Buttons::Ok});

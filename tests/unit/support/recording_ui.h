@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct RecordingUi {
   int pumps = 0;
   // What CancelRequestedByUser answers.
   bool cancelled = false;
+  // Hooks for tests that follow a wait loop: called by each PumpMessages with the count
+  // so far, and by each CancelRequestedByUser before it answers (a download's worker
+  // thread asks it as well).
+  std::function<void(int pumps)> onPump;
+  std::function<void()> onCancelCheck;
 
   void Reset() { *this = RecordingUi(); }
 };
