@@ -42,6 +42,9 @@ def main():
         z.writestr(ro, b"marked read-only")
         z.writestr(zipfile.ZipInfo("stored.upd"), pattern(1000))
         z.writestr("long/" + "n" * 1100 + ".upd", b"name longer than the name buffer")
+        # Names for the rule of the "Loading" line: ".upd" in the last component, as written.
+        for name in ("x.upd.bin", "X.UPD", "pkg.upd/x.bin"):
+            z.writestr(name, name.encode())
 
     # A deflated entry whose compressed data is damaged in the middle.
     damaged = out / "damaged.zip"

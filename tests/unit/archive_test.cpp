@@ -136,6 +136,26 @@ TEST(BetaMarker, WrittenOnceForAPreReleaseAndKeptByTheClearing) {
   ClearTempFolderForTest();
 }
 
+TEST(UsbFetch, LogsALineWhenTheLastComponentHoldsUpdAsWritten) {
+  ClearTempFolderForTest();
+  USBUpdate usb;
+  usb.UpdateFilePath = std::make_unique<std::wstring>(Archive(L"python.zip"));
+  const struct {
+    const wchar_t* name;
+    const wchar_t* log;
+  } cases[] = {
+      {L"x.upd.bin", L"\r\nLoading x.upd.bin... Ok"},
+      {L"X.UPD", L""},
+      {L"pkg.upd/x.bin", L""},
+  };
+  for (const auto& c : cases) {
+    TestUi().Reset();
+    EXPECT_TRUE(usb.FetchFile(c.name, nullptr));
+    EXPECT_EQ(TestUi().log, c.log) << testing::PrintToString(c.name);
+  }
+  ClearTempFolderForTest();
+}
+
 // Two removable drives, the first before the second in the order drives are searched,
 // without archives at the start and end of each test: on the Linux host two folders
 // presented through its test hook, under Wine the test prefix's removable drives E: and

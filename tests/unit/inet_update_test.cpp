@@ -67,6 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"body_shorter_than_announced", L"~short/e.upd"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
+TEST_F(Download, LogsALineWhenTheLastComponentHoldsUpdAsWritten) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* log;
+  } cases[] = {
+      {L"x.upd.bin", L"\r\nDownloading x.upd.bin... Ok"},
+      {L"X.UPD", L""},
+      {L"pkg.upd/x.bin", L""},
+  };
+  for (const auto& c : cases) {
+    TestUi().Reset();
+    EXPECT_TRUE(update.FetchFile(c.name, nullptr));
+    EXPECT_EQ(TestUi().log, c.log) << testing::PrintToString(c.name);
+  }
+}
+
 TEST_F(Download, RefusesNamesThatAreNoPlainFileWithoutARequest) {
   for (const wchar_t* name : {L"..\\x.upd", L"a/..", L"a/.", L"a:b.upd", L"a/", L"", L"dir\\f.upd",
                               L"\u4e2d\u6587.upd", L"BXUpdateTool.exe.", L"x.upd ", L"sub/NUL", L"con.upd",
