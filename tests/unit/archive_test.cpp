@@ -75,7 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
         Extraction{"not_found", L"python.zip", L"missing.upd", false, "", false},
         Extraction{"name_longer_than_the_buffer", L"python.zip",
                    L"long/" + std::wstring(1100, L'n') + L".upd", false, "", false},
+        Extraction{"name_of_1023_bytes", L"python.zip", std::wstring(1019, L'b') + L".upd", true,
+                   "name of 1023 bytes", false},
+        Extraction{"first_1023_bytes_of_a_longer_name", L"python.zip", std::wstring(1020, L'c') + L".up", false,
+                   "", false},
         Extraction{"damaged_deflate_stream", L"damaged.zip", L"broken.upd", false, "", false},
+        Extraction{"invalid_deflate_block_after_good_ones", L"inflate.zip", L"bad-block.upd", false, "", false},
+        Extraction{"deflate_stream_cut_short", L"inflate.zip", L"cut-short.upd", false, "", false},
+        Extraction{"whole_stream_of_the_same_data", L"inflate.zip", L"whole.upd", true, [] {
+                     std::string s;
+                     for (int i = 0; i < 20000; ++i) s += "compressible text, ";
+                     return s;
+                   }(), false},
         Extraction{"after_a_damaged_entry", L"damaged.zip", L"fine.upd", true, "fine", false},
         Extraction{"not_an_archive", L"not-a-zip.zip", L"x", false, "", false},
         Extraction{"missing_archive", L"nowhere.zip", L"x", false, "", false}),
