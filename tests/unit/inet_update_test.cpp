@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "os/os.h"
 #include "sources/inet_update.h"
 #include "system/qualified_path.h"
 #include "unit/support/recording_ui.h"
@@ -66,6 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"reset_mid_body", L"~reset/~size200000/d.upd"},
                       Fault{"body_shorter_than_announced", L"~short/e.upd"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST_F(Download, ALocalFileThatCannotBeCreatedIsNeverRequestedAndStays) {
+  const std::wstring path = CUpdatePath(L"kept.upd").FullPathW;
+  WriteBytes(std::filesystem::path(path), "the file before");
+  ASSERT_TRUE(os::SetAttributes(path, os::kAttributeReadOnly));
+  EXPECT_FALSE(update.FetchFile(L"kept.upd", nullptr));
+  EXPECT_TRUE(ServerRequests().empty());
+  EXPECT_EQ(TestUi().log, std::wstring(L"\r\nDownloading kept.upd... Failed").append(
+                              L"\r\nDownloading kept.upd... Failed\r\nDownloading kept.upd... Failed"));
+  EXPECT_EQ(ReadBytes(std::filesystem::path(path)), "the file before");
+  os::SetAttributes(path, os::kAttributeNormal);
+}
 
 TEST_F(Download, LogsALineWhenTheLastComponentHoldsUpdAsWritten) {
   const struct {
