@@ -132,6 +132,76 @@ TEST(LoadVersionXmlFile, ReadsEveryPrerequisiteChildInOrder) {
   EXPECT_EQ(record.FormatVersion->Date.Value.wYear, 2014);
 }
 
+TEST(LoadVersionXmlFile, CommentsAndProcessingInstructionsAreNoPrerequisites) {
+  TempDir dir;
+  WriteBytes(dir.path() / L"Version.xml",
+             Body(kSpeech, kData,
+                  "<PrerequisiteData><!-- a note --><?tool setting?>"
+                  "<Prerequisite><Name>A</Name><Type>VOICE</Type></Prerequisite><!-- another --></PrerequisiteData>"));
+  CVersionInfo record(dir.File(L"Version.xml"));
+  ASSERT_TRUE(record.Load());
+  EXPECT_EQ(record.PrerequisiteCount, 1);
+  ASSERT_EQ(record.Prerequisites.size(), 1u);
+  EXPECT_EQ(record.Prerequisites[0].Name, L"A");
+}
+
+TEST(LoadVersionXmlFile, ReadsTheFormatVersionAttribute) {
+  const struct {
+    const char* root;  // the root element's start tag
+    int major, minor, year, month, day;
+  } cases[] = {
+      {"<VersionInfo version=\"1.05_2014-07-07\">", 1, 5, 2014, 7, 7},
+      {"<VersionInfo version=\"3.5_2020-12-31\">", 3, 5, 2020, 12, 31},
+      {"<VersionInfo>", 0, 0, 0, 0, 0},
+      {"<VersionInfo version=\"\">", 0, 0, 0, 0, 0},
+      {"<VersionInfo version=\"1.123_2014-07-07\">", 0, 0, 0, 0, 0},  // the minor version has two digits at most
+      {"<VersionInfo version=\"1.05-2014-07-07\">", 0, 0, 0, 0, 0},
+      {"<VersionInfo version=\"1.05_2014-07-07_beta more\">", 1, 5, 2014, 7, 7},  // text after the date is ignored
+      {"<VersionInfo version=\"1.05_2014-07-07x\">", 1, 5, 2014, 7, 7},
+      {"<VersionInfo version=\"1.05_July\">", 1, 5, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.path() / L"Version.xml", c.root + kSpeech + kData + kNoPrerequisites + "</VersionInfo>");
+    CVersionInfo record(dir.File(L"Version.xml"));
+    EXPECT_TRUE(record.Load()) << c.root;  // the attribute never decides the load
+    ASSERT_TRUE(record.FormatVersion) << c.root;
+    const CVersionData& format = *record.FormatVersion;
+    EXPECT_EQ(format.MajorVersion, c.major) << c.root;
+    EXPECT_EQ(format.MinorVersion, c.minor) << c.root;
+    EXPECT_EQ(format.Date.Value.wYear, c.year) << c.root;
+    EXPECT_EQ(format.Date.Value.wMonth, c.month) << c.root;
+    EXPECT_EQ(format.Date.Value.wDay, c.day) << c.root;
+  }
+}
+
+TEST(LoadVersionXmlFile, ASecondLoadReplacesWhatTheFirstSet) {
+  TempDir dir;
+  WriteBytes(dir.path() / L"first.xml",
+             Body(kSpeech, kData,
+                  "<PrerequisiteData><Prerequisite><Name>A</Name></Prerequisite>"
+                  "<Prerequisite><Name>B</Name></Prerequisite></PrerequisiteData>"));
+  WriteBytes(dir.path() / L"second.xml",
+             "<VersionInfo><Name>Other</Name><VersionData><MajorVersion>4</MajorVersion></VersionData>"
+             "<PrerequisiteData/></VersionInfo>");
+  CVersionInfo record(dir.File(L"first.xml"));
+  ASSERT_TRUE(record.Load());
+  ASSERT_EQ(record.PrerequisiteCount, 2);
+
+  record.FilePath = dir.File(L"second.xml");
+  ASSERT_TRUE(record.Load());
+  EXPECT_EQ(record.Name, L"Other");
+  EXPECT_EQ(record.Type, UNKNOWN);
+  EXPECT_EQ(record.PartNumber, L"");
+  EXPECT_EQ(record.PrerequisiteCount, 0);
+  wchar_t text[64] = {};
+  record.GetVersionString(text, 64);
+  EXPECT_STREQ(text, L"4.00 0000-00-00");
+  ASSERT_TRUE(record.FormatVersion);
+  EXPECT_EQ(record.FormatVersion->MajorVersion, 0);
+  EXPECT_EQ(record.FormatVersion->Date.Value.wYear, 0);
+}
+
 TEST(LoadVersionXmlFile, FindsTheFileRegardlessOfCase) {
   TempDir dir;
   WriteBytes(dir.path() / L"Version.xml", Body(kSpeech, kData, kNoPrerequisites));
