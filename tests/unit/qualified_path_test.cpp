@@ -3,6 +3,7 @@
 // program keeps the root and the folder state for its whole life.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #ifdef _WIN32
@@ -16,6 +17,7 @@
 #include "system/qualified_path.h"
 #include "unit/support/recording_ui.h"
 #include "unit/support/temp_dir.h"
+#include "util/text.h"
 
 namespace {
 
@@ -51,6 +53,34 @@ TEST(CUpdatePath, NamesTheFolderAndFilesInIt) {
   CUpdatePath wide(L"\u4e2d.upd");
   EXPECT_EQ(wide.FullPathA, "");
   EXPECT_EQ(wide.FileNameW, L"\u4e2d.upd");
+}
+
+// The folder as literal text, in a fresh process for each temporary path: with or without
+// its trailing separator the system's temporary path gives the same root, one separator,
+// the folder's name and one separator.
+TEST(CUpdatePathDeathTest, IsTheTemporaryPathThenTheFolderName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir root;
+  const std::wstring base = root.path().wstring();
+#ifdef _WIN32
+  const std::wstring folder = base + L"\\DUV_Talvex_Software_Updates\\";
+#else
+  const std::wstring folder = base + L"/DUV_Talvex_Software_Updates/";
+#endif
+  for (const std::wstring& temp : {base, base + kSep}) {
+    EXPECT_EXIT(
+        {
+          SetTempPath(temp);
+          const CUpdatePath self;
+          const CUpdatePath file(L"UpdateInfo.xml");
+          const bool ok = TempRoot() == base && self.FullPathW == folder && self.FileNameW.empty() &&
+                          file.FullPathW == folder + L"UpdateInfo.xml" && file.FolderW == folder;
+          if (!ok) std::fprintf(stderr, "root %s, file %s\n", ToNarrow(TempRoot()).c_str(), ToNarrow(file.FullPathW).c_str());
+          std::exit(ok ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << ToNarrow(temp);
+  }
 }
 
 TEST(CUpdatePath, AnExistingFolderNameIsAllFolder) {
