@@ -127,6 +127,17 @@ def run_windows(answers, env, timeout, shot=None, during=None, caption=CAPTION):
     return RunResult(code, window.get("log_text", ""), boxes, window, window.get("pid", 0))
 
 
+def never_started(record, seconds=3):
+    """True when the installer tool has written no record within the time a started tool
+    takes to write one: the system may start it after the updater has ended."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if record.exists():
+            return False
+        time.sleep(0.1)
+    return not record.exists()
+
+
 @pytest.fixture(scope="session")
 def wineserver():
     """One persistent wineserver for the whole session: every wine call starts faster."""

@@ -7,7 +7,7 @@ from xml.etree import ElementTree
 
 import pytest
 
-from conftest import probe, screenshot
+from conftest import never_started, probe, screenshot
 from device import sign
 
 CANNOT_CONNECT = ("Unable to connect to Update server. Please check your internet "
@@ -97,7 +97,7 @@ def test_yes_without_a_trusted_tool_starts_nothing(updater, device, source):
 
     assert [b.text for b in result.boxes] == [READY]
     assert result.exit_code == 0  # the tool's code signature is not accepted: it never starts
-    assert not (device.temp / "BXUpdateTool.record.json").exists()
+    assert never_started(device.temp / "BXUpdateTool.record.json")
 
 
 def test_wrong_signature(updater, device, source):

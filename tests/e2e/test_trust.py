@@ -6,6 +6,7 @@ import time
 
 import pytest
 
+from conftest import never_started
 from test_network_update import READY, speech_device
 
 
@@ -54,8 +55,7 @@ def test_untrusted_tools_never_start(updater, device, source, trusted_root, tmp_
 
     assert [b.text for b in result.boxes] == [READY]
     assert result.exit_code == 0
-    time.sleep(2)
-    assert not record.exists()
+    assert never_started(record)
 
 
 def test_the_signed_tool_starts(updater, device, source, trusted_root, tmp_path):
