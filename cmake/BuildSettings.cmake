@@ -20,6 +20,13 @@ set(TALVEX_INSTALLER_PUBLISHER "Talvex Development Publisher" CACHE STRING
 
 set(TALVEX_TRUSTED_ROOTS "" CACHE STRING
     "Linux host only: PEM files of further trusted code-signing roots, separated by ;")
+set(TALVEX_TLS_CA_FILE "" CACHE STRING
+    "Linux host only: PEM file of further CAs trusted for the update server's TLS certificate")
+if(WIN32 AND NOT "${TALVEX_TLS_CA_FILE}" STREQUAL "")
+  # Schannel would then check the server against this file alone, not the system store.
+  message(FATAL_ERROR "TALVEX_TLS_CA_FILE applies to the Linux host build only; "
+                      "the Windows build trusts the system's ROOT store")
+endif()
 
 set(_key "${TALVEX_PACKAGE_SIGNATURE_KEY}")
 set(_iv "${TALVEX_PACKAGE_SIGNATURE_IV}")
@@ -48,7 +55,7 @@ talvex_hex_bytes(TALVEX_KEY_BYTES "${_key}" "PackageSignatureKey")
 talvex_hex_bytes(TALVEX_IV_BYTES "${_iv}" "PackageSignatureIV")
 
 foreach(_v TALVEX_UPDATE_SERVER TALVEX_SCHEMA_BASE_URL TALVEX_UPDATEINFO_SCHEMA_HOST
-           TALVEX_INSTALLER_PUBLISHER TALVEX_TRUSTED_ROOTS)
+           TALVEX_INSTALLER_PUBLISHER TALVEX_TRUSTED_ROOTS TALVEX_TLS_CA_FILE)
   if("${${_v}}" MATCHES "[\"\\\\]")
     message(FATAL_ERROR "${_v} must not hold quotes or backslashes")
   endif()

@@ -136,6 +136,10 @@ bool INetUpdate::DownloadOnce(const std::wstring& name, const wchar_t* signature
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &INetUpdate::WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    // An https server's certificate is always verified (peer and host name: libcurl's
+    // defaults, never turned off). The build's CA file adds to the system's roots: it
+    // replaces only the CA bundle, and the system's CA folder stays the CA path.
+    if (settings::kTlsCaFile[0] != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, settings::kTlsCaFile);
 
     TransferActive.store(true, std::memory_order_relaxed);
     if (!os::StartThread(&INetUpdate::TransferThread, this)) {
