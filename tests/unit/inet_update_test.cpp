@@ -5,8 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <utility>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "os/os.h"
 #include "sources/inet_update.h"
@@ -217,3 +221,64 @@ TEST_F(Download, StopsWhenTheUserAsksToStop) {
 }
 
 }  // namespace
+
+// https: nginx on 127.0.0.1 with certificates made at test time. The trusted CA reaches the
+// Linux host build through its build setting and the Windows build through the ROOT store.
+namespace {
+
+const std::string kServedOverTls = [] {
+  std::string text;
+  for (int i = 0; i < 4096; ++i) text += "Talvex over TLS\n";
+  return text;
+}();
+
+bool UnderWine() {
+#ifdef _WIN32
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+TEST(HttpsDownload, FetchesFromAServerWhoseCertificateIsTrusted) {
+  // The certificate names both the host name and the address.
+  for (const wchar_t* host : {L"localhost", L"127.0.0.1"}) {
+    SCOPED_TRACE(testing::PrintToString(host));
+    TestUi().Reset();
+    std::filesystem::remove(Fetched(L"tls.upd"));
+    const std::size_t before = TlsServerRequests().size();
+    INetUpdate update{TlsServerAddress("trusted", host)};
+    ASSERT_TRUE(update.Open());
+    EXPECT_TRUE(update.FetchFile(L"tls.upd", nullptr));
+    EXPECT_EQ(ReadBytes(Fetched(L"tls.upd")), kServedOverTls);
+    EXPECT_EQ(TestUi().log, L"\r\nDownloading tls.upd... Ok");
+    const std::vector<std::string> requests = TlsServerRequests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_NE(requests.back().find("GET /update/tls.upd "), std::string::npos) << requests.back();
+  }
+}
+
+class HttpsRefused : public ::testing::TestWithParam<const char*> {};
+
+// Every attempt fails at the handshake: no request reaches the server, no file is left.
+TEST_P(HttpsRefused, FailsEachAttemptWithoutARequest) {
+  if (UnderWine()) GTEST_SKIP() << "Wine's Schannel accepts any server certificate";
+  TestUi().Reset();
+  std::filesystem::remove(Fetched(L"tls.upd"));
+  const std::size_t before = TlsServerRequests().size();
+  INetUpdate update{TlsServerAddress(GetParam())};
+  ASSERT_TRUE(update.Open());
+  EXPECT_FALSE(update.FetchFile(L"tls.upd", nullptr));
+  EXPECT_EQ(TestUi().log, std::wstring(L"\r\nDownloading tls.upd... Failed").append(
+                              L"\r\nDownloading tls.upd... Failed\r\nDownloading tls.upd... Failed"));
+  EXPECT_FALSE(std::filesystem::exists(Fetched(L"tls.upd")));
+  EXPECT_EQ(TlsServerRequests().size(), before);
+}
+
+// A certificate from a CA that nobody trusts, and one from the trusted CA for another host.
+INSTANTIATE_TEST_SUITE_P(Certificate, HttpsRefused, ::testing::Values("untrusted", "other-host"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return info.param[0] == 'u' ? std::string("untrusted_ca") : std::string("other_host");
+                         });

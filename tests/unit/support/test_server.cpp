@@ -62,3 +62,31 @@ std::vector<std::string> ServerRequests() {
 }
 
 void ClearServerRequests() { Get("/_clear"); }
+
+namespace {
+
+std::string TlsServerDir() {
+  const char* dir = std::getenv("TALVEX_TEST_TLS_DIR");
+  if (dir == nullptr) ADD_FAILURE() << "TALVEX_TEST_TLS_DIR is not set: run the tests through ctest";
+  return dir == nullptr ? std::string() : dir;
+}
+
+}  // namespace
+
+std::wstring TlsServerAddress(const std::string& listener, const std::wstring& host) {
+  std::ifstream in(TlsServerDir() + "/ports");
+  std::string name, port;
+  while (in >> name >> port && name != listener) port.clear();
+  if (port.empty()) {
+    ADD_FAILURE() << "the TLS server has no listener " << listener;
+    port = "1";
+  }
+  return L"https://" + host + L":" + std::wstring(port.begin(), port.end());
+}
+
+std::vector<std::string> TlsServerRequests() {
+  std::ifstream in(TlsServerDir() + "/access.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
