@@ -252,7 +252,9 @@ TEST(HttpsDownload, FetchesFromAServerWhoseCertificateIsTrusted) {
     INetUpdate update{TlsServerAddress("trusted", host)};
     ASSERT_TRUE(update.Open());
     EXPECT_TRUE(update.FetchFile(L"tls.upd", nullptr));
-    EXPECT_EQ(ReadBytes(Fetched(L"tls.upd")), kServedOverTls);
+    const std::string fetched = ReadBytes(Fetched(L"tls.upd"));
+    EXPECT_EQ(fetched.size(), kServedOverTls.size());
+    EXPECT_TRUE(fetched == kServedOverTls);  // (64 KiB: not printed)
     EXPECT_EQ(TestUi().log, L"\r\nDownloading tls.upd... Ok");
     const std::vector<std::string> requests = TlsServerRequests();
     ASSERT_EQ(requests.size(), before + 1);
