@@ -78,11 +78,15 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start(folder, trust_helper=None):
+def start(folder, trust_helper=None, ports=None, served=None):
+    """ports: {listener: port} for only these listeners (default: all three, on free
+    ports); served: the folder served under /update/ (default: DIR/root with SERVED_NAME)."""
     stop(folder)
     folder.mkdir(parents=True, exist_ok=True)
-    (folder / "root").mkdir(exist_ok=True)
-    (folder / "root" / SERVED_NAME).write_bytes(SERVED_TEXT)
+    if served is None:
+        served = folder / "root"
+        served.mkdir(exist_ok=True)
+        (served / SERVED_NAME).write_bytes(SERVED_TEXT)
     root_cert, root_key = tls_root()
     stranger_key = pki.key()
     stranger = pki.certificate(pki.name("Talvex Untrusted TLS CA"), stranger_key,
@@ -94,10 +98,11 @@ def start(folder, trust_helper=None):
         subprocess.run(["wine", str(trust_helper), str(pki.PKI / "tls-root.der")], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    ports = {name: free_port() for name in SERVERS}
+    if ports is None:
+        ports = {name: free_port() for name in SERVERS}
     servers = "".join(f"""
   server {{ listen 127.0.0.1:{port} ssl; ssl_certificate {folder}/{name}.pem;
-           ssl_certificate_key {folder}/{name}.key; location /update/ {{ alias {folder}/root/; }} }}"""
+           ssl_certificate_key {folder}/{name}.key; location /update/ {{ alias {served}/; }} }}"""
                       for name, port in ports.items())
     (folder / "nginx.conf").write_text(f"""
 worker_processes 1; pid {folder}/nginx.pid; error_log {folder}/error.log;
