@@ -1,11 +1,12 @@
-"""A network update over https on the Linux host: a second build of the program whose
-update server is https://localhost:PORT, and nginx serving the source with a certificate
-from a CA made at test time (servers/tls_server.py), which the build trusts through
-TALVEX_TLS_CA_FILE. A certificate from an untrusted CA, or one for another host name,
-fails every attempt: the program shows that it cannot connect and nothing is requested.
+"""A network update over https: a second build of the program whose update server is
+https://localhost:PORT, and nginx serving the source with a certificate from a CA made at
+test time (servers/tls_server.py). The Linux host build trusts the CA through
+TALVEX_TLS_CA_FILE, the Windows build through the Wine prefix's ROOT store. A certificate
+from an untrusted CA, or one for another host name, fails every attempt: the program
+shows that it cannot connect and nothing is requested.
 
-(Under Wine the Windows build's TLS layer accepts any server certificate, so the Windows
-build is not run here; its unit tests show the trusted case.)"""
+Under Wine the TLS layer accepts any server certificate, so the refused certificates are
+run on the Linux host only; the Windows build shows the whole update over TLS."""
 import re
 import subprocess
 import sys
@@ -20,37 +21,46 @@ sys.path.insert(0, str(ROOT / "tests" / "servers"))
 import tls_server  # noqa: E402
 
 PORT = 18443
-HTTPS_BUILD = ROOT / "build" / "linux-https"
+_built = {}
 
 
-@pytest.fixture(scope="module")
-def https_build():
-    """The Linux host program built with an https update server."""
-    tls_server.tls_root()  # the CA file the build names
-    subprocess.run(["cmake", "--preset", "linux", "-B", str(HTTPS_BUILD),
-                    f"-DTALVEX_UPDATE_SERVER=https://localhost:{PORT}",
-                    f"-DTALVEX_TLS_CA_FILE={PKI / 'tls-root.pem'}"],
-                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(HTTPS_BUILD), "--target", "TalvexUpdater", "--", "-j2"],
-                   check=True, stdout=subprocess.DEVNULL)
-    return HTTPS_BUILD
+def https_build(target):
+    """The program of the target built with an https update server (once a session)."""
+    if target not in _built:
+        folder = ROOT / "build" / f"{target}-https"
+        settings = [f"-DTALVEX_UPDATE_SERVER=https://localhost:{PORT}"]
+        targets = ["TalvexUpdater"]
+        if target == "linux":
+            tls_server.tls_root()  # the CA file the build names
+            settings.append(f"-DTALVEX_TLS_CA_FILE={PKI / 'tls-root.pem'}")
+        else:
+            targets.append("window_probe")
+        subprocess.run(["cmake", "--preset", target, "-B", str(folder), *settings],
+                       cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", str(folder), "--target", *targets, "--", "-j2"],
+                       check=True, stdout=subprocess.DEVNULL)
+        _built[target] = folder
+    return _built[target]
 
 
 @pytest.fixture
-def https_source(https_build, source, tmp_path, monkeypatch):
+def https_source(target, source, tmp_path, monkeypatch):
     """Starts nginx on PORT with the named certificate; the updater runs the https build."""
-    monkeypatch.setitem(BUILD, "linux", https_build)
+    build = https_build(target)
+    trust_helper = None
+    if target == "windows":
+        trust_helper = BUILD["windows"] / "tools" / "trust_root.exe"
+    monkeypatch.setitem(BUILD, target, build)
     folder = tmp_path / "tls"
 
     def serve(listener):
-        tls_server.start(folder, ports={listener: PORT}, served=source.folder)
+        tls_server.start(folder, trust_helper, ports={listener: PORT}, served=source.folder)
 
     serve.requests = lambda: (folder / "access.log").read_text().splitlines()
     yield serve
     tls_server.stop(folder)
 
 
-@pytest.mark.parametrize("target", ["linux"], indirect=True)
 def test_a_trusted_certificate_gives_the_whole_update(updater, device, source, https_source):
     speech_device(device, source)
     https_source("trusted")
