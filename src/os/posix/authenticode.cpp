@@ -73,11 +73,12 @@ bool FindLayout(const ImageSource& image, Layout* layout) {
 bool ImageHash(const ImageSource& image, const Layout& layout, const EVP_MD* md, std::string* hash) {
   Md ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return false;
-  std::string block(static_cast<std::size_t>(std::min<std::uint64_t>(kHashBlock, layout.certificates)), '\0');
+  const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(kHashBlock, layout.certificates));
+  const std::unique_ptr<char[]> block(new char[blockSize]);  // filled by each read, never zeroed
   const auto part = [&](std::uint64_t from, std::uint64_t to) {
     while (from < to) {
-      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, block.size()));
-      if (!image.Read(from, &block[0], count) || EVP_DigestUpdate(ctx.get(), block.data(), count) != 1) return false;
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, blockSize));
+      if (!image.Read(from, block.get(), count) || EVP_DigestUpdate(ctx.get(), block.get(), count) != 1) return false;
       from += count;
     }
     return true;
