@@ -10,6 +10,7 @@ Run as a program it makes the tools for the unit tests:
     pki.py PUBLISHER TOOL.exe [TRUST_ROOT.exe]
 (the last argument, under Wine, makes the root trusted in the prefix)."""
 import datetime
+import secrets
 import shutil
 import subprocess
 import sys
@@ -81,7 +82,9 @@ def root():
         return (x509.load_pem_x509_certificate(pem.read_bytes()),
                 serialization.load_pem_private_key(pem_key.read_bytes(), None))
     root_key = key()
-    subject = name("Talvex Test Root")
+    # A name of its own: Wine's chain engine picks an issuer by its name, and a root of an
+    # earlier checkout, trusted in the same prefix under the same name, would be taken.
+    subject = name(f"Talvex Test Root {secrets.token_hex(4)}")
     cert = certificate(subject, root_key, subject, root_key, ca=True)
     write_pair("root", cert, root_key)
     (PKI / "root.der").write_bytes(cert.public_bytes(serialization.Encoding.DER))

@@ -27,8 +27,25 @@ int wmain(int argc, wchar_t** argv) {
                                          &cert->pCertInfo->Subject, nullptr)) != nullptr;) {
     CertDeleteCertificateFromStore(old);
   }
-  const BOOL added = CertAddCertificateContextToStore(store, cert, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  BOOL added = CertAddCertificateContextToStore(store, cert, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
   CertCloseStore(store, 0);
+  // Under Wine a store written by two processes at nearly the same time can lose one of
+  // the writes: the root is looked up again in a freshly opened store, and added again
+  // until it is there.
+  for (int attempt = 0; added && attempt < 10; ++attempt) {
+    HCERTSTORE check = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"ROOT");
+    if (check == nullptr) return 1;
+    PCCERT_CONTEXT found = CertFindCertificateInStore(check, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, cert, nullptr);
+    if (found != nullptr) {
+      CertFreeCertificateContext(found);
+      CertCloseStore(check, 0);
+      CertFreeCertificateContext(cert);
+      return 0;
+    }
+    Sleep(500);
+    added = CertAddCertificateContextToStore(check, cert, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore(check, 0);
+  }
   CertFreeCertificateContext(cert);
-  return added ? 0 : 1;
+  return 1;
 }
